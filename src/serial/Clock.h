@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// Time as the program sees it: the real clock keeps the window painted while it sleeps,
+// the simulated line's clock only moves when the program waits.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual void Sleep(int ms) = 0;
+    virtual std::int64_t nowUs() const = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "LineSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The platform layer under SerialPort: one serial device, opened exclusively by name.
+// The real one sits on QSerialPort; tests put the simulated line here.
+class LineDevice {
+public:
+    virtual ~LineDevice() = default;
+
+    // Opens the named port (a COM name or a device path) exclusively with the given settings.
+    virtual bool open(const QString& portName, const LineSettings& settings) = 0;
+    virtual bool close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Throws away everything received and not yet taken.
+    virtual bool discardInput() = 0;
+    // The oldest received byte, if one is already waiting; never waits.
+    virtual std::optional<std::uint8_t> takeByte() = 0;
+    // Waits up to `ms` milliseconds until a byte is waiting; true when one is.
+    virtual bool waitForByte(int ms) = 0;
+    // Transmits the bytes, waiting at most `timeoutMs` for them to leave.
+    virtual void write(const QByteArray& bytes, int timeoutMs) = 0;
+
+    // Waits up to `ms` for a change of CTS; the events seen (0x0008 for CTS), or nothing when
+    // this device cannot report line events at all.
+    virtual std::optional<std::uint32_t> waitForLineEvent(int ms) = 0;
+};
