@@ -9,4 +9,6 @@ public:
     virtual ~Clock() = default;
     virtual void Sleep(int ms) = 0;
     virtual std::int64_t nowUs() const = 0;
+    // True while a Sleep is in progress; a timer that fires meanwhile must not touch the line.
+    virtual bool waiting() const { return false; }
 };

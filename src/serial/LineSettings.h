@@ -20,7 +20,6 @@ struct LineSettings {
     std::uint32_t fRtsControl = 0;
     std::uint32_t fAbortOnError = 0;
     std::uint32_t fDummy2 = 0;
-    std::uint16_t wReserved = 0;
     std::uint16_t XonLim = 0;
     std::uint16_t XoffLim = 0;
     std::uint8_t ByteSize = 0;

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one place where text meets the line: everything on the wire is Windows-1251.
+QByteArray toWire(const QString& text);
+QString fromWire(const QByteArray& bytes);

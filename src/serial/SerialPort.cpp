@@ -1,0 +1,251 @@
+#include "SerialPort.h"
+
+#include "Clock.h"
+#include "SettingsStore.h"
+
+#include <QRegularExpression>
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+constexpr int WaitPerByteMs = 10;
+constexpr int PollSleepMs = 10;
+constexpr char Dollar = '$';
+constexpr char Hash = '#';
+constexpr char Question = '?';
+}  // namespace
+
+SerialPort::SerialPort(LineDevice& device, Clock& clock) : device_(device), clock_(clock) {}
+
+void SerialPort::SetDefaults() {
+    lineSettings_ = LineSettings{};
+    lineSettings_.BaudRate = 9600;
+    lineSettings_.fOutxCtsFlow = 1;
+    lineSettings_.fRtsControl = LineSettings::RtsHandshake;
+    lineSettings_.ByteSize = 8;
+}
+
+bool SerialPort::Open(const QString& portName) {
+    if (lineSettings_.BaudRate == 0) {
+        return false;
+    }
+    return openDevice(portName);
+}
+
+bool SerialPort::OpenWithDefinition(const QString& portName, const QString& definition) {
+    parseModeDefinition(definition, lineSettings_);
+    return openDevice(portName);
+}
+
+bool SerialPort::openDevice(const QString& portName) {
+    handle_ = device_.open(portName, lineSettings_) ? Handle::Open : Handle::Invalid;
+    return handle_ == Handle::Open;
+}
+
+bool SerialPort::Close() {
+    if (handle_ != Handle::Open || !device_.close()) {
+        return false;
+    }
+    handle_ = Handle::NotOpened;
+    return true;
+}
+
+bool SerialPort::PurgeInput() {
+    return handle_ == Handle::Open && device_.discardInput();
+}
+
+bool SerialPort::ReadByte(std::uint8_t& byte, int waitMs) {
+    if (handle_ != Handle::Open) {
+        return false;
+    }
+    if (auto waiting = device_.takeByte()) {
+        byte = *waiting;
+        return true;
+    }
+    // The read gives up at the port after a few milliseconds, but the caller sleeps its whole
+    // wait regardless; a byte arriving after the port's limit stays queued for the next read.
+    const std::int64_t started = clock_.nowUs();
+    const bool arrived = device_.waitForByte(std::min(waitMs, PortReadLimitMs));
+    const int remainingMs = waitMs - int((clock_.nowUs() - started) / 1000);
+    if (remainingMs > 0) {
+        clock_.Sleep(remainingMs);
+    }
+    if (!arrived) {
+        return false;
+    }
+    auto received = device_.takeByte();
+    if (!received) {
+        return false;
+    }
+    byte = *received;
+    return true;
+}
+
+std::optional<std::uint8_t> SerialPort::pollByte() {
+    if (handle_ != Handle::Open) {
+        return std::nullopt;
+    }
+    if (auto waiting = device_.takeByte()) {
+        return waiting;
+    }
+    const bool arrived = device_.waitForByte(PortReadLimitMs);
+    clock_.Sleep(PollSleepMs);
+    return arrived ? device_.takeByte() : std::nullopt;
+}
+
+bool SerialPort::lineEventGateOpen(int waitMs) {
+    if (handle_ == Handle::Open) {
+        // A device that cannot report line events at all (a plain POSIX tty, a USB adapter
+        // without modem-status events) counts as having reported the CTS change: the gate is
+        // open, otherwise such a port could never write.
+        const auto events = device_.waitForLineEvent(waitMs);
+        if (!events) {
+            return true;
+        }
+        if (*events != 0) {
+            EventWord = *events;
+        }
+    }
+    return (EventWord & CtsChanged) != 0;
+}
+
+bool SerialPort::Write(const QByteArray& bytes, bool noWait) {
+    const int writeWaitMs = WaitPerByteMs * int(bytes.size());
+    bool seenDollar = false;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (lineEventGateOpen(writeWaitMs) && handle_ == Handle::Open) {
+            device_.write(bytes, writeWaitMs);
+        }
+        if (noWait) {
+            return true;
+        }
+        for (int cycle = 0; cycle < PollingCycles; ++cycle) {
+            clock_.Sleep(PollSleepMs);
+            while (auto byte = pollByte()) {
+                if (*byte == Dollar) {
+                    seenDollar = true;
+                } else if (*byte == Hash) {
+                    ++HashCount;
+                } else if (*byte == Question && seenDollar) {
+                    return true;
+                }
+            }
+        }
+        ++NoAnswerCount;
+    }
+    return false;
+}
+
+void SerialPort::SavePortName(const QString& storeKey, const QString& portName) const {
+    auto store = openSettingsStore(storeKey);
+    store->setValue(QStringLiteral("ComSettings/Port"), portName);
+}
+
+QString SerialPort::LoadPortName(const QString& storeKey) const {
+    auto store = openSettingsStore(storeKey);
+    return store->value(QStringLiteral("ComSettings/Port"), QStringLiteral("NULL")).toString();
+}
+
+void SerialPort::SaveDcb(const QString& storeKey) const {
+    auto store = openSettingsStore(storeKey);
+    store->beginGroup(QStringLiteral("DCB"));
+    // The counts and flags go as 8-byte floating-point numbers in their raw bytes.
+    const auto saveDouble = [&store](const char* name, std::uint32_t value) {
+        QByteArray raw(sizeof(double), '\0');
+        qToLittleEndian(double(value), raw.data());
+        store->setValue(QLatin1String(name), raw);
+    };
+    const auto saveInt = [&store](const char* name, std::int32_t value) {
+        store->setValue(QLatin1String(name), value);
+    };
+    const LineSettings& s = lineSettings_;
+    saveDouble("DCBlength", s.DCBlength);
+    saveDouble("BaudRate", s.BaudRate);
+    saveDouble("fBinary", s.fBinary);
+    saveDouble("fParity", s.fParity);
+    saveDouble("fOutxCtsFlow", s.fOutxCtsFlow);
+    saveDouble("fOutxDsrFlow", s.fOutxDsrFlow);
+    saveDouble("fDtrControl", s.fDtrControl);
+    saveDouble("fDsrSensitivity", s.fDsrSensitivity);
+    saveDouble("fTXContinueOnXoff", s.fTXContinueOnXoff);
+    saveDouble("fOutX", s.fOutX);
+    saveDouble("fInX", s.fInX);
+    saveDouble("fErrorChar", s.fErrorChar);
+    saveDouble("fNull", s.fNull);
+    saveDouble("fRtsControl", s.fRtsControl);
+    saveDouble("fAbortOnError", s.fAbortOnError);
+    saveDouble("fDummy2", s.fDummy2);
+    saveInt("XonLim", s.XonLim);
+    saveInt("XoffLim", s.XoffLim);
+    saveInt("ByteSize", s.ByteSize);
+    saveInt("Parity", s.Parity);
+    saveInt("StopBits", s.StopBits);
+    saveInt("XonChar", static_cast<signed char>(s.XonChar));
+    saveInt("XoffChar", static_cast<signed char>(s.XoffChar));
+    saveInt("ErrorChar", static_cast<signed char>(s.ErrorChar));
+    saveInt("EofChar", static_cast<signed char>(s.EofChar));
+    saveInt("EvtChar", static_cast<signed char>(s.EvtChar));
+    saveInt("wReserved1", s.wReserved1);
+    store->endGroup();
+}
+
+bool parseModeDefinition(const QString& definition, LineSettings& settings) {
+    LineSettings parsed = settings;
+    // Like the driver's parser: hardware and XON/XOFF flow control are off unless asked for.
+    parsed.fBinary = 1;
+    parsed.fOutxCtsFlow = 0;
+    parsed.fOutxDsrFlow = 0;
+    parsed.fOutX = 0;
+    parsed.fInX = 0;
+    parsed.fDtrControl = 1;
+    parsed.fRtsControl = 1;
+    const QStringList words =
+        definition.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        return false;
+    }
+    for (const QString& word : words) {
+        const int equals = word.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            return false;
+        }
+        const QString key = word.left(equals).toLower();
+        const QString value = word.mid(equals + 1).toLower();
+        bool ok = false;
+        if (key == QLatin1String("baud")) {
+            const uint baud = value.toUInt(&ok);
+            if (!ok || baud == 0) {
+                return false;
+            }
+            parsed.BaudRate = baud;
+        } else if (key == QLatin1String("parity")) {
+            static const QString parities = QStringLiteral("noems");
+            const int parity = value.size() == 1 ? int(parities.indexOf(value)) : -1;
+            if (parity < 0) {
+                return false;
+            }
+            parsed.Parity = std::uint8_t(parity);
+            parsed.fParity = parity != 0;
+        } else if (key == QLatin1String("data")) {
+            const uint bits = value.toUInt(&ok);
+            if (!ok || bits < 5 || bits > 8) {
+                return false;
+            }
+            parsed.ByteSize = std::uint8_t(bits);
+        } else if (key == QLatin1String("stop")) {
+            if (value == QLatin1String("1")) {
+                parsed.StopBits = 0;
+            } else if (value == QLatin1String("1.5")) {
+                parsed.StopBits = 1;
+            } else if (value == QLatin1String("2")) {
+                parsed.StopBits = 2;
+            } else {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    settings = parsed;
+    return true;
+}
