@@ -1,0 +1,10 @@
+#include "MessageBoxNotifier.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void MessageBoxNotifier::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kalvor"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}

@@ -1,0 +1,14 @@
+#include "Program.h"
+
+#include "TForm2.h"
+#include "TForm3.h"
+
+Program::Program(const Seams& seams) {
+    form1_ = std::make_unique<TForm1>(seams);
+    form2_ = std::make_unique<TForm2>(form1_->port(), seams.notifier, *form1_, form1_.get());
+    form1_->attachPortDialog(form2_.get());
+    form3_ = std::make_unique<TForm3>(form1_.get());
+    form1_->attachAboutBox(form3_.get());
+}
+
+Program::~Program() = default;

@@ -1,0 +1,69 @@
+#include "TForm1.h"
+
+#include "Controls.h"
+#include "SettingsOperations.h"
+#include "TForm2.h"
+#include "TForm3.h"
+#include "TerminalSelection.h"
+#include "ui_TForm1.h"
+
+TForm1::TForm1(const Seams& seams, QWidget* parent)
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::TForm1>()),
+      seams_(seams),
+      port_(seams.line, seams.clock),
+      exchange_(port_, seams.clock) {
+    ui_->setupUi(this);
+    // The layout's fonts are given in pixels; a .ui file can only say points.
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    QFont paneFont = ui_->RichEdit1->font();
+    paneFont.setPixelSize(12);
+    ui_->RichEdit1->setFont(paneFont);
+    move(17, 3);
+    selection_ = std::make_unique<TerminalSelection>(*this, seams.notifier);
+    settings_ = std::make_unique<SettingsOperations>(*this);
+    exchange_.smallMemorySelected = [this] { return ui_->RadioButton1->isChecked(); };
+    Timer1.setInterval(100);
+
+    connect(ui_->Button7, &QPushButton::clicked, this, [this] { showPortDialog(); });
+    connect(ui_->actionConnectToPort, &QAction::triggered, this, [this] { showPortDialog(); });
+    connect(ui_->actionExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui_->actionAbout, &QAction::triggered, this, [this] { showAboutBox(); });
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    exchange_.Templates = CommandTemplates::standard();
+    ui_->ComboBox1->setCurrentIndex(0);
+    ui_->ComboBox2->setCurrentIndex(0);
+    // The hex list's capitals come with the selection's own set-up.
+    ui_->CheckBox5->setChecked(false);
+    settings_->CheckBox5Click();
+    ui_->CheckBox2->setChecked(false);
+    settings_->CheckBox2Click();
+    ui_->CheckBox3->setChecked(true);
+    ui_->CheckBox21->setEnabled(false);
+    ui_->RadioButton1->setChecked(true);
+    ui_->RichEdit1->clear();
+    ui_->RichEdit1->moveCursor(QTextCursor::Start);
+    setFieldBackground(ui_->RichEdit1, systemMenuColour());
+    Timer1.stop();
+    ui_->Button13->setEnabled(false);
+    exchange_.MemoryTestActive = false;
+}
+
+void TForm1::showPortDialog() {
+    if (portDialog_ != nullptr) {
+        portDialog_->exec();
+    }
+}
+
+void TForm1::showAboutBox() {
+    if (aboutBox_ != nullptr) {
+        aboutBox_->exec();
+    }
+}

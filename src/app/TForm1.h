@@ -1,0 +1,61 @@
+#pragma once
+
+#include "FrameExchange.h"
+#include "SerialPort.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+class Clock;
+class FileChooser;
+class LineDevice;
+class Notifier;
+class SettingsOperations;
+class TerminalSelection;
+class TForm2;
+class TForm3;
+
+// What the program touches of the outside world; main() gives the real ones, tests fakes.
+struct Seams {
+    LineDevice& line;
+    Clock& clock;
+    Notifier& notifier;
+    FileChooser& fileChooser;
+};
+
+// The main window: owns the serial port, the shared state and the operations of every group.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(const Seams& seams, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The secondary windows are created after this one; it reaches them from then on.
+    void attachPortDialog(TForm2* portDialog) { portDialog_ = portDialog; }
+    void attachAboutBox(TForm3* aboutBox) { aboutBox_ = aboutBox; }
+
+    SerialPort& port() { return port_; }
+    FrameExchange& exchange() { return exchange_; }
+    TerminalSelection& selection() { return *selection_; }
+    SettingsOperations& settings() { return *settings_; }
+
+    QTimer Timer1;
+
+private:
+    void FormCreate();
+    void showPortDialog();
+    void showAboutBox();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    Seams seams_;
+    SerialPort port_;
+    FrameExchange exchange_;
+    std::unique_ptr<TerminalSelection> selection_;
+    std::unique_ptr<SettingsOperations> settings_;
+    TForm2* portDialog_ = nullptr;
+    TForm3* aboutBox_ = nullptr;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The file-open dialog of "Send File".
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // The chosen path, or an empty string when the user cancelled.
+    virtual QString chooseFile(const QString& title, const QString& filter,
+                               const QString& startPath) = 0;
+};
