@@ -1,0 +1,219 @@
+// Start-up and the port dialog, through the real windows on the simulated line.
+#include "Controls.h"
+#include "ProgramFixture.h"
+#include "TForm2.h"
+#include "TerminalSelection.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+const QString NoPortCaption = QStringLiteral("Kalvor: Выберите порт!");
+
+QRadioButton* portButton(ProgramFixture& fixture, int number) {
+    return fixture.program->portDialog().findChild<QRadioButton*>(
+        QStringLiteral("RadioButton%1").arg(number));
+}
+
+QList<bool> portButtonsChecked(ProgramFixture& fixture) {
+    QList<bool> checked;
+    for (int number = 1; number <= 4; ++number) {
+        checked.append(portButton(fixture, number)->isChecked());
+    }
+    return checked;
+}
+
+void clickDialogButton(ProgramFixture& fixture, const char* name) {
+    QTest::mouseClick(fixture.program->portDialog().findChild<QPushButton*>(QLatin1String(name)),
+                      Qt::LeftButton);
+}
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstRunShowsTheLockedSelectionAndNoPort();
+    void storedPortAtStartup_data();
+    void storedPortAtStartup();
+    void okStoresAPortThatOpened();
+    void okWithAPortThatFailsClosesTheOldOneAndKeepsTheStore();
+    void okWithoutAChoiceAsksForOne();
+    void cancelKeepsTheOpenPortAndTheChoice();
+    void comNamesMapToDevicesThatOkStores();
+};
+
+void StartupTest::firstRunShowsTheLockedSelectionAndNoPort() {
+    ProgramFixture fixture(QString{});
+    TForm1& window = fixture.window();
+
+    QCOMPARE(window.windowTitle(), NoPortCaption);
+    QVERIFY(fixture.notifier.messages.isEmpty());
+    QVERIFY(!fixture.line.isOpen());
+    QCOMPARE(portButtonsChecked(fixture), (QList<bool>{false, false, false, false}));
+
+    QVERIFY(!fixture.find<QPushButton>("Button13")->isEnabled());
+    auto* pane = fixture.find<QTextEdit>("RichEdit1");
+    QVERIFY(pane->toPlainText().isEmpty());
+    QVERIFY(!pane->isEnabled());
+    QCOMPARE(fieldBackground(pane), systemMenuColour());
+    QVERIFY(fixture.find<QRadioButton>("RadioButton1")->isChecked());
+    QVERIFY(!fixture.find<QAction>("N4")->isChecked());
+
+    auto* hexList = fixture.find<QComboBox>("ComboBox1");
+    auto* charList = fixture.find<QComboBox>("ComboBox2");
+    QCOMPARE(hexList->currentText(), QStringLiteral("47"));
+    QCOMPARE(charList->currentText(), QStringLiteral("G"));
+    QVERIFY(!hexList->isEnabled());
+    QVERIFY(!charList->isEnabled());
+    QVERIFY(!fixture.find<QPushButton>("Button1")->isEnabled());
+    QVERIFY(!fixture.find<QPushButton>("Button2")->isEnabled());
+    QCOMPARE(window.selection().SelectedIndex, 0x47);
+
+    QVERIFY(!fixture.find<QCheckBox>("CheckBox2")->isChecked());
+    QVERIFY(!fixture.find<QCheckBox>("CheckBox5")->isEnabled());
+    QVERIFY(!fixture.find<QCheckBox>("CheckBox21")->isEnabled());
+    for (const char* name : {"Edit7", "Edit8", "Edit9"}) {
+        QVERIFY(!fixture.find<QLineEdit>(name)->isEnabled());
+        QCOMPARE(fieldBackground(fixture.find<QLineEdit>(name)), systemMenuColour());
+    }
+    for (const char* name : {"Button6", "Button8", "Button9"}) {
+        QVERIFY(!fixture.find<QPushButton>(name)->isEnabled());
+    }
+}
+
+void StartupTest::storedPortAtStartup_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("checkedButton");  // 0: none
+
+    QTest::newRow("COM2 opens") << "COM2" << true << "Kalvor: COM2, 9600" << QStringList{} << 2;
+    QTest::newRow("COM2 missing") << "COM2" << false << NoPortCaption << QStringList{"COM2 UNABLE!"}
+                                  << 2;
+    QTest::newRow("COM7 opens as stored")
+        << "COM7" << true << "Kalvor: COM7, 9600" << QStringList{} << 0;
+}
+
+void StartupTest::storedPortAtStartup() {
+    QFETCH(QString, stored);
+    QFETCH(bool, available);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, messages);
+    QFETCH(int, checkedButton);
+
+    ProgramFixture fixture(stored, [&](sim::VirtualLine& line) {
+        QStringList names{"COM1", "COM3", "COM4"};
+        if (available) {
+            names.append(stored);
+        }
+        line.setPortNames(names);
+    });
+
+    QCOMPARE(fixture.window().windowTitle(), caption);
+    QCOMPARE(fixture.notifier.messages, messages);
+    QCOMPARE(fixture.line.isOpen(), available);
+    for (int number = 1; number <= 4; ++number) {
+        QCOMPARE(portButton(fixture, number)->isChecked(), number == checkedButton);
+    }
+    // Start-up only reads the store.
+    QVERIFY(!fixture.storedValue(QStringLiteral("DCB/BaudRate")).isValid());
+}
+
+void StartupTest::okStoresAPortThatOpened() {
+    ProgramFixture fixture(QStringLiteral("COM1"));
+    QTest::mouseClick(portButton(fixture, 3), Qt::LeftButton);
+    clickDialogButton(fixture, "Button2");
+
+    QCOMPARE(fixture.line.openPort(), QStringLiteral("COM3"));
+    QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM3, 9600"));
+    QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
+             QStringLiteral("COM3"));
+    const QByteArray baud = fixture.storedValue(QStringLiteral("DCB/BaudRate")).toByteArray();
+    QCOMPARE(baud.size(), 8);
+    QCOMPARE(qFromLittleEndian<double>(baud.constData()), 9600.0);
+    QCOMPARE(qFromLittleEndian<double>(
+                 fixture.storedValue(QStringLiteral("DCB/fRtsControl")).toByteArray().constData()),
+             2.0);
+    QCOMPARE(fixture.storedValue(QStringLiteral("DCB/ByteSize")).toInt(), 8);
+    QVERIFY(fixture.notifier.messages.isEmpty());
+
+    // OK again with the same port closes it and opens it anew.
+    clickDialogButton(fixture, "Button2");
+    QCOMPARE(fixture.line.openPort(), QStringLiteral("COM3"));
+    QVERIFY(fixture.notifier.messages.isEmpty());
+}
+
+void StartupTest::okWithAPortThatFailsClosesTheOldOneAndKeepsTheStore() {
+    ProgramFixture fixture(QStringLiteral("COM1"));
+    fixture.line.setPortBusy(QStringLiteral("COM4"), true);
+    QTest::mouseClick(portButton(fixture, 4), Qt::LeftButton);
+    clickDialogButton(fixture, "Button2");
+
+    QCOMPARE(fixture.notifier.messages, QStringList{"COM4 UNABLE!"});
+    QCOMPARE(portButtonsChecked(fixture), (QList<bool>{false, false, false, false}));
+    QVERIFY(!fixture.line.isOpen());
+    QCOMPARE(fixture.window().windowTitle(), NoPortCaption);
+    QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
+             QStringLiteral("COM1"));
+    // The closed port sends nothing: a probe fails at once, without writing.
+    QVERIFY(!fixture.window().exchange().ProbeTerminal('G'));
+    QVERIFY(fixture.frames().isEmpty());
+}
+
+void StartupTest::okWithoutAChoiceAsksForOne() {
+    ProgramFixture fixture(QString{});
+    clickDialogButton(fixture, "Button2");
+    QCOMPARE(fixture.notifier.messages, QStringList{"Выберите порт!"});
+    QCOMPARE(fixture.window().windowTitle(), NoPortCaption);
+    QVERIFY(!fixture.line.isOpen());
+}
+
+void StartupTest::cancelKeepsTheOpenPortAndTheChoice() {
+    ProgramFixture fixture(QStringLiteral("COM2"));
+    QTest::mouseClick(portButton(fixture, 1), Qt::LeftButton);
+    clickDialogButton(fixture, "Button3");
+    QCOMPARE(fixture.line.openPort(), QStringLiteral("COM2"));
+    QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM2, 9600"));
+
+    clickDialogButton(fixture, "Button2");
+    QCOMPARE(fixture.line.openPort(), QStringLiteral("COM1"));
+    QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
+             QStringLiteral("COM1"));
+}
+
+void StartupTest::comNamesMapToDevicesThatOkStores() {
+    ProgramFixture fixture(QStringLiteral("COM1"));
+    TForm2& dialog = fixture.program->portDialog();
+    auto* device1 = dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel1"));
+    auto* device4 = dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel4"));
+    QCOMPARE(device1->text(), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(device4->text(), QStringLiteral("/dev/ttyS3"));
+
+    QTest::mouseClick(portButton(fixture, 2), Qt::LeftButton);
+    auto* deviceList = dialog.findChild<QComboBox*>(QStringLiteral("DeviceCombo"));
+    QCOMPARE(deviceList->currentText(), QStringLiteral("/dev/ttyS1"));
+    deviceList->setEditText(QStringLiteral("/dev/pts/7"));
+    clickDialogButton(fixture, "Button2");
+    QCOMPARE(fixture.storedValue(QStringLiteral("Ports/COM2")).toString(),
+             QStringLiteral("/dev/pts/7"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel2"))->text(),
+             QStringLiteral("/dev/pts/7"));
+
+    // A device typed for a port that then fails to open is not kept.
+    fixture.line.setPortBusy(QStringLiteral("COM3"), true);
+    QTest::mouseClick(portButton(fixture, 3), Qt::LeftButton);
+    deviceList->setEditText(QStringLiteral("/dev/pts/9"));
+    clickDialogButton(fixture, "Button2");
+    QVERIFY(!fixture.storedValue(QStringLiteral("Ports/COM3")).isValid());
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"

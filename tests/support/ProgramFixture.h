@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Program.h"
+#include "RecordingNotifier.h"
+#include "ScriptedFileChooser.h"
+#include "VirtualLine.h"
+
+#include <QList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+// The whole program as main() assembles it, but on the simulated line and clock, with a
+// recording message box and a settings store of its own.
+class ProgramFixture {
+public:
+    // `storedPort` is what the store names before start-up; empty for a first run.
+    // `beforeStart` may set up the line (terminals, missing ports) before the program starts.
+    explicit ProgramFixture(const QString& storedPort = QStringLiteral("COM1"),
+                            const std::function<void(sim::VirtualLine&)>& beforeStart = {});
+    ~ProgramFixture();
+
+    TForm1& window() { return program->mainWindow(); }
+
+    template <class Control>
+    Control* find(const char* name) const {
+        return program->mainWindow().findChild<Control*>(QLatin1String(name));
+    }
+
+    // The bytes of every write, in order.
+    QList<QByteArray> frames() const;
+    // Forgets what was written and said so far.
+    void clearRecords();
+    // A stored value of the settings store, e.g. "ComSettings/Port".
+    QVariant storedValue(const QString& key) const;
+
+    QTemporaryDir settingsDir;
+    sim::VirtualLine line;
+    RecordingNotifier notifier;
+    ScriptedFileChooser fileChooser;
+    std::unique_ptr<Program> program;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FileChooser.h"
+
+#include <QString>
+
+// Stands in for the file-open dialog: answers with a set path (empty: the user cancelled)
+// and remembers how it was asked.
+class ScriptedFileChooser : public FileChooser {
+public:
+    QString chooseFile(const QString& title, const QString& filter,
+                       const QString& startPath) override {
+        ++timesAsked;
+        lastTitle = title;
+        lastFilter = filter;
+        lastStartPath = startPath;
+        return answer;
+    }
+
+    QString answer;
+    int timesAsked = 0;
+    QString lastTitle;
+    QString lastFilter;
+    QString lastStartPath;
+};
