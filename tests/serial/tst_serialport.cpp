@@ -1,0 +1,298 @@
+// The serial port's behaviour on the simulated line and clock.
+#include "SerialPort.h"
+#include "SettingsStore.h"
+#include "VirtualLine.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+// A test's own answers: the n-th write is answered with replies[n] a few ms after it ends.
+void answerWrites(sim::VirtualLine& line, const QList<QByteArray>& replies) {
+    auto writes = std::make_shared<int>(0);
+    line.setWriteHook([&line, replies, writes](const QByteArray&) {
+        const int attempt = (*writes)++;
+        if (attempt < replies.size() && !replies[attempt].isEmpty()) {
+            line.injectBytesAfter(replies[attempt], 3'000);
+        }
+    });
+}
+
+struct OpenPort {
+    sim::VirtualLine line;
+    SerialPort port{line, line};
+    OpenPort() {
+        port.SetDefaults();
+        port.Open(QStringLiteral("COM1"));
+    }
+};
+}  // namespace
+
+class SerialPortTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void defaultsSetOnlyCtsFlowAndRtsHandshake();
+    void modeDefinitions_data();
+    void modeDefinitions();
+    void openingNeedsLineSettings();
+    void closingTwiceFailsTheSecondTime();
+    void readByteTakesTheCallersWait();
+    void aByteArrivingAfterThePortsLimitWaitsForTheNextRead();
+    void writeWaitsForTheAnswer_data();
+    void writeWaitsForTheAnswer();
+    void anUnansweredAttemptWaitsHalfASecond();
+    void writeWithoutWaitingReturnsAtOnce();
+    void writesAreGatedOnAReportedCtsChange();
+    void storeKeepsThePortAndTheLineSettings();
+    void comNamesMapToDevices();
+};
+
+void SerialPortTest::defaultsSetOnlyCtsFlowAndRtsHandshake() {
+    sim::VirtualLine line;
+    SerialPort port(line, line);
+    QCOMPARE(port.BaudRate(), 0u);
+    port.SetDefaults();
+    QCOMPARE(port.BaudRate(), 9600u);
+    QCOMPARE(port.Settings().flagWord(), 0x00002004u);
+    QCOMPARE(int(port.Settings().ByteSize), 8);
+    QCOMPARE(int(port.Settings().Parity), 0);
+    QCOMPARE(int(port.Settings().StopBits), 0);
+    QCOMPARE(port.Settings().DCBlength, 28u);
+}
+
+void SerialPortTest::modeDefinitions_data() {
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<uint>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+
+    QTest::newRow("the program's own")
+        << "baud=9600 parity=N data=8 stop=1" << true << 9600u << 0 << 8 << 0;
+    QTest::newRow("even, seven, two")
+        << "baud=19200 parity=e data=7 stop=2" << true << 19200u << 2 << 7 << 2;
+    QTest::newRow("one and a half")
+        << "baud=1200 parity=O data=5 stop=1.5" << true << 1200u << 1 << 5 << 1;
+    QTest::newRow("unknown parity")
+        << "baud=9600 parity=X data=8 stop=1" << false << 0u << 0 << 0 << 0;
+    QTest::newRow("text for baud") << "baud=fast" << false << 0u << 0 << 0 << 0;
+    QTest::newRow("nine data bits") << "data=9" << false << 0u << 0 << 0 << 0;
+    QTest::newRow("unknown word") << "speed=9600" << false << 0u << 0 << 0 << 0;
+    QTest::newRow("empty") << "" << false << 0u << 0 << 0 << 0;
+}
+
+void SerialPortTest::modeDefinitions() {
+    QFETCH(QString, definition);
+    QFETCH(bool, valid);
+    LineSettings settings;
+    QCOMPARE(parseModeDefinition(definition, settings), valid);
+    if (!valid) {
+        QCOMPARE(settings.BaudRate, 0u);  // a refused definition changes nothing
+        return;
+    }
+    QTEST(uint(settings.BaudRate), "baud");
+    QTEST(int(settings.Parity), "parity");
+    QTEST(int(settings.ByteSize), "dataBits");
+    QTEST(int(settings.StopBits), "stopBits");
+    QCOMPARE(settings.fOutxCtsFlow, 0u);
+}
+
+void SerialPortTest::openingNeedsLineSettings() {
+    sim::VirtualLine line;
+    SerialPort port(line, line);
+    QVERIFY(!port.Open(QStringLiteral("COM1")));
+    QVERIFY(!line.isOpen());
+
+    QVERIFY(port.OpenWithDefinition(QStringLiteral("COM1"),
+                                    QStringLiteral("baud=9600 parity=N data=8 stop=1")));
+    QCOMPARE(port.BaudRate(), 9600u);
+    QVERIFY(line.isOpen());
+}
+
+void SerialPortTest::closingTwiceFailsTheSecondTime() {
+    OpenPort open;
+    QVERIFY(open.port.Close());
+    QVERIFY(!open.port.Close());
+    QVERIFY(!open.port.PurgeInput());
+
+    // A failed open leaves the port unusable too.
+    open.line.setPortBusy(QStringLiteral("COM2"), true);
+    QVERIFY(!open.port.Open(QStringLiteral("COM2")));
+    QVERIFY(!open.port.Close());
+    std::uint8_t byte = 0;
+    QVERIFY(!open.port.ReadByte(byte, 100));
+}
+
+void SerialPortTest::readByteTakesTheCallersWait() {
+    sim::VirtualLine line;
+    SerialPort port(line, line);
+    std::uint8_t byte = 0;
+    QVERIFY(!port.ReadByte(byte, 100));
+    QCOMPARE(line.nowUs(), 0);  // never opened: no wait at all
+
+    port.SetDefaults();
+    QVERIFY(port.Open(QStringLiteral("COM1")));
+    QVERIFY(!port.ReadByte(byte, 100));
+    QCOMPARE(line.nowUs(), 100'000);
+
+    line.injectBytes("AB", line.nowUs() - 5'000);  // both have arrived already
+    const std::int64_t before = line.nowUs();
+    QVERIFY(port.ReadByte(byte, 100));
+    QCOMPARE(byte, std::uint8_t('A'));
+    QVERIFY(port.ReadByte(byte, 100));
+    QCOMPARE(byte, std::uint8_t('B'));
+    QCOMPARE(line.nowUs(), before);  // waiting bytes come at once
+}
+
+void SerialPortTest::aByteArrivingAfterThePortsLimitWaitsForTheNextRead() {
+    OpenPort open;
+    std::uint8_t byte = 0;
+    open.line.injectBytesAfter("X", 3'000);  // within the port's own few milliseconds
+    QVERIFY(open.port.ReadByte(byte, 100));
+    QCOMPARE(byte, std::uint8_t('X'));
+    QCOMPARE(open.line.nowUs(), 100'000);  // the whole wait is taken all the same
+
+    open.line.injectBytesAfter("Y", 50'000);
+    QVERIFY(!open.port.ReadByte(byte, 100));
+    QCOMPARE(open.line.nowUs(), 200'000);
+    QVERIFY(open.port.ReadByte(byte, 100));
+    QCOMPARE(byte, std::uint8_t('Y'));
+}
+
+void SerialPortTest::writeWaitsForTheAnswer_data() {
+    QTest::addColumn<QList<QByteArray>>("replies");  // one per attempt
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<int>("noAnswerCount");
+    QTest::addColumn<int>("hashCount");
+
+    QTest::newRow("answered at once") << QList<QByteArray>{"$?"} << true << 1 << 0 << 0;
+    QTest::newRow("silent line") << QList<QByteArray>{} << false << 5 << 5 << 0;
+    QTest::newRow("noise around the answer")
+        << QList<QByteArray>{"x$y\x80?"} << true << 1 << 0 << 0;
+    QTest::newRow("two rejections then the answer")
+        << QList<QByteArray>{"##$?"} << true << 1 << 0 << 2;
+    QTest::newRow("rejections alone") << QList<QByteArray>{"#", "#"} << false << 5 << 5 << 2;
+    QTest::newRow("dollar in one attempt, question mark in a later one")
+        << QList<QByteArray>{"$", "", "?"} << true << 3 << 2 << 0;
+    QTest::newRow("question mark before any dollar")
+        << QList<QByteArray>{"?$"} << false << 5 << 5 << 0;
+    QTest::newRow("answered at the last attempt")
+        << QList<QByteArray>{"", "", "", "", "$?"} << true << 5 << 4 << 0;
+}
+
+void SerialPortTest::writeWaitsForTheAnswer() {
+    QFETCH(QList<QByteArray>, replies);
+    OpenPort open;
+    answerWrites(open.line, replies);
+    open.port.NoAnswerCount = 7;  // the counters only ever grow here
+    const QByteArray frame = QByteArray::fromHex("ffffffff48482b3f14");
+
+    QTEST(open.port.Write(frame, false), "answered");
+    QTEST(int(open.line.writes().size()), "writes");
+    for (const auto& write : open.line.writes()) {
+        QCOMPARE(write.bytes, frame);
+    }
+    QFETCH(int, noAnswerCount);
+    QCOMPARE(open.port.NoAnswerCount, 7 + noAnswerCount);
+    QTEST(open.port.HashCount, "hashCount");
+}
+
+void SerialPortTest::anUnansweredAttemptWaitsHalfASecond() {
+    OpenPort open;
+    QVERIFY(!open.port.Write(QByteArray::fromHex("ffffffff48482b3f14"), false));
+    // Each attempt: nine bytes on the line, then twenty empty polls of 25 ms.
+    const auto& writes = open.line.writes();
+    for (std::size_t attempt = 1; attempt < writes.size(); ++attempt) {
+        const std::int64_t gapUs = writes[attempt].timeUs - writes[attempt - 1].timeUs;
+        QVERIFY2(gapUs >= 509'000 && gapUs <= 510'000, qPrintable(QString::number(gapUs)));
+    }
+}
+
+void SerialPortTest::writeWithoutWaitingReturnsAtOnce() {
+    sim::VirtualLine line;
+    SerialPort port(line, line);
+    QVERIFY(port.Write("abc", true));  // not even open
+    QVERIFY(line.writes().empty());
+
+    port.SetDefaults();
+    port.Open(QStringLiteral("COM1"));
+    QVERIFY(port.Write("abc", true));
+    QCOMPARE(line.writes().size(), std::size_t(1));
+    QCOMPARE(port.NoAnswerCount, 0);
+    // Only the bytes' own time on the line has passed: 3 bytes at 9600 baud.
+    QVERIFY(line.nowUs() < 4'000);
+}
+
+void SerialPortTest::writesAreGatedOnAReportedCtsChange() {
+    OpenPort open;
+    open.line.setLineEvents(sim::VirtualLine::LineEvents::None);
+    QVERIFY(!open.port.Write("abc", false));
+    QVERIFY(open.line.writes().empty());
+    QCOMPARE(open.port.NoAnswerCount, 5);
+
+    open.line.setLineEvents(sim::VirtualLine::LineEvents::CtsChanged);
+    QVERIFY(open.port.Write("abc", true));
+    QCOMPARE(open.port.EventWord, SerialPort::CtsChanged);
+
+    // Once reported, the change keeps the gate open, across a close and a reopen.
+    open.line.setLineEvents(sim::VirtualLine::LineEvents::None);
+    open.port.Close();
+    open.port.Open(QStringLiteral("COM1"));
+    QVERIFY(open.port.Write("abc", true));
+    QCOMPARE(open.line.writes().size(), std::size_t(2));
+}
+
+void SerialPortTest::storeKeepsThePortAndTheLineSettings() {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const QString key = QStringLiteral("Software\\Kalvor");
+    sim::VirtualLine line;
+    SerialPort port(line, line);
+
+    QCOMPARE(port.LoadPortName(key), QStringLiteral("NULL"));
+    port.SavePortName(key, QStringLiteral("COM2"));
+    QCOMPARE(port.LoadPortName(key), QStringLiteral("COM2"));
+    QVERIFY(QFile::exists(dir.path() + QStringLiteral("/Kalvor/Kalvor.conf")));
+
+    port.SetDefaults();
+    port.SaveDcb(key);
+    const auto store = openSettingsStore(key);
+    const auto storedDouble = [&store](const char* name) {
+        const QByteArray raw =
+            store->value(QStringLiteral("DCB/") + QLatin1String(name)).toByteArray();
+        return raw.size() == 8 ? qFromLittleEndian<double>(raw.constData()) : -1.0;
+    };
+    QCOMPARE(storedDouble("DCBlength"), 28.0);
+    QCOMPARE(storedDouble("BaudRate"), 9600.0);
+    QCOMPARE(storedDouble("fOutxCtsFlow"), 1.0);
+    QCOMPARE(storedDouble("fRtsControl"), 2.0);
+    QCOMPARE(storedDouble("fBinary"), 0.0);
+    QCOMPARE(storedDouble("fDummy2"), 0.0);
+    QCOMPARE(store->value(QStringLiteral("DCB/ByteSize")).toInt(), 8);
+    QCOMPARE(store->value(QStringLiteral("DCB/StopBits")).toInt(), 0);
+    QCOMPARE(store->value(QStringLiteral("DCB/wReserved1")).toInt(), 0);
+    QCOMPARE(store->value(QStringLiteral("ComSettings/Port")).toString(), QStringLiteral("COM2"));
+}
+
+void SerialPortTest::comNamesMapToDevices() {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const PortNames names(QStringLiteral("Software\\Kalvor"));
+    QCOMPARE(names.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(names.deviceFor(QStringLiteral("COM4")), QStringLiteral("/dev/ttyS3"));
+    QCOMPARE(names.deviceFor(QStringLiteral("/dev/pts/3")), QStringLiteral("/dev/pts/3"));
+    names.storeDevice(QStringLiteral("COM1"), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(names.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(openSettingsStore(QStringLiteral("Software\\Kalvor"))
+                 ->value(QStringLiteral("Ports/COM1"))
+                 .toString(),
+             QStringLiteral("/dev/ttyUSB0"));
+    names.storeDevice(QStringLiteral("COM1"), QString{});
+    QCOMPARE(names.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+}
+
+QTEST_GUILESS_MAIN(SerialPortTest)
+#include "tst_serialport.moc"
