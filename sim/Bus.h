@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Terminal.h"
+#include "UartReceiver.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+// Random bytes that appear on the line by themselves, roughly `meanGapUs` apart.
+struct LineNoise {
+    std::int64_t meanGapUs = 100'000;
+    std::uint64_t seed = 1;
+};
+
+// One serial line with the PC's port and any number of terminals on it, run in time order.
+// Everybody hears every byte but their own; bytes take ten bit times; bytes that overlap on the
+// line collide. The bus knows nothing of real or virtual time: a driver says how far to run.
+class Bus {
+public:
+    explicit Bus(std::uint32_t baud = DefaultBaud);
+
+    std::uint32_t baud() const { return baud_; }
+    std::int64_t nowUs() const { return nowUs_; }
+
+    // The terminal joins the line now, at the line's baud rate.
+    Terminal& addTerminal(std::uint8_t index, std::uint8_t typeCode);
+    std::size_t terminalCount() const { return terminals_.size(); }
+    Terminal& terminal(std::size_t position) { return *terminals_.at(position); }
+    // The first terminal that answers to `index` now, if any.
+    Terminal* terminalWithIndex(std::uint8_t index);
+
+    void setNoise(std::optional<LineNoise> noise);
+
+    // The PC's port: the rate its receiver samples at.
+    void setPcBaud(std::uint32_t baud);
+    // Puts the PC's bytes on the line from `atUs` on (after anything it is still sending) at
+    // `baud`; returns when the last one has gone out.
+    std::int64_t transmitFromPc(const QByteArray& bytes, std::int64_t atUs, std::uint32_t baud);
+    // When the PC's transmitter is done with everything given to it.
+    std::int64_t pcTransmitterFreeUs() const;
+
+    // Runs everything up to and including `atUs`.
+    void advanceTo(std::int64_t atUs);
+    // The next moment something happens on the line, if anything is pending.
+    std::optional<std::int64_t> nextEventUs() const;
+
+    // What the PC's receiver got since the last call, in order of arrival.
+    std::vector<ReceivedByte> takeReceivedByPc() { return std::exchange(receivedByPc_, {}); }
+    // The terminals' events since the last call, in time order.
+    std::vector<TerminalEvent> takeEvents();
+
+private:
+    static constexpr int PcSource = 0;
+    static constexpr int NoiseSource = -1;
+
+    void runEventsAt(std::int64_t atUs);
+    void put(int source, double startUs, std::uint32_t baud, const QByteArray& bytes);
+    void forgetBytesHeardByAll();
+
+    std::uint32_t baud_;
+    std::int64_t nowUs_ = 0;
+    std::vector<std::unique_ptr<Terminal>> terminals_;
+    // receivers_[0] is the PC's, receivers_[k] the k-th terminal's (source k).
+    std::vector<UartReceiver> receivers_;
+    std::vector<LineByte> line_;  // sorted by start
+    double pcTransmitterFreeUs_ = 0.0;
+    std::vector<ReceivedByte> receivedByPc_;
+    std::vector<TerminalEvent> events_;
+
+    std::optional<LineNoise> noise_;
+    Random noiseRandom_;
+    std::int64_t nextNoiseUs_ = 0;
+};
+
+}  // namespace sim

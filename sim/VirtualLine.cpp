@@ -1,0 +1,159 @@
+#include "VirtualLine.h"
+
+#include <algorithm>
+
+namespace sim {
+
+VirtualLine::VirtualLine(std::uint32_t lineBaud)
+    : bus_(lineBaud),
+      portNames_{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                 QStringLiteral("COM4")} {}
+
+Terminal& VirtualLine::addTerminal(char index, std::uint8_t typeCode) {
+    return bus_.addTerminal(std::uint8_t(index), typeCode);
+}
+
+void VirtualLine::setPortBusy(const QString& name, bool busy) {
+    busyPorts_.removeAll(name);
+    if (busy) {
+        busyPorts_.append(name);
+    }
+}
+
+bool VirtualLine::open(const QString& portName, const LineSettings& settings) {
+    if (isOpen() || !portNames_.contains(portName) || busyPorts_.contains(portName) ||
+        settings.BaudRate == 0) {
+        return false;
+    }
+    openPort_ = portName;
+    portBaud_ = settings.BaudRate;
+    bus_.setPcBaud(portBaud_);
+    dropArrived();
+    return true;
+}
+
+bool VirtualLine::close() {
+    if (!isOpen()) {
+        return false;
+    }
+    openPort_.clear();
+    return true;
+}
+
+void VirtualLine::queue(const ReceivedByte& byte) {
+    const auto at = std::upper_bound(
+        received_.begin(), received_.end(), byte.arrivalUs,
+        [](std::int64_t arrival, const ReceivedByte& other) { return arrival < other.arrivalUs; });
+    received_.insert(at, byte);
+}
+
+void VirtualLine::collectFromLine() {
+    for (const ReceivedByte& byte : bus_.takeReceivedByPc()) {
+        queue(byte);
+    }
+    if (!isOpen()) {
+        dropArrived();  // a closed port receives nothing
+    }
+}
+
+void VirtualLine::dropArrived() {
+    while (!received_.empty() && received_.front().arrivalUs <= nowUs_) {
+        received_.pop_front();
+    }
+}
+
+bool VirtualLine::byteWaiting() const {
+    return !received_.empty() && received_.front().arrivalUs <= nowUs_;
+}
+
+int VirtualLine::bytesWaiting() const {
+    return int(std::count_if(received_.begin(), received_.end(), [this](const ReceivedByte& byte) {
+        return byte.arrivalUs <= nowUs_;
+    }));
+}
+
+void VirtualLine::advanceTo(std::int64_t atUs) {
+    nowUs_ = std::max(nowUs_, atUs);
+    bus_.advanceTo(nowUs_);
+    collectFromLine();
+}
+
+void VirtualLine::Sleep(int ms) {
+    if (ms > 0) {
+        advanceTo(nowUs_ + std::int64_t(ms) * 1000);
+    }
+}
+
+bool VirtualLine::discardInput() {
+    if (!isOpen()) {
+        return false;
+    }
+    dropArrived();
+    return true;
+}
+
+std::optional<std::uint8_t> VirtualLine::takeByte() {
+    if (!isOpen() || !byteWaiting()) {
+        return std::nullopt;
+    }
+    const std::uint8_t value = received_.front().value;
+    received_.pop_front();
+    return value;
+}
+
+bool VirtualLine::waitForByte(int ms) {
+    if (!isOpen()) {
+        return false;
+    }
+    const std::int64_t deadline = nowUs_ + std::max(0, ms) * std::int64_t(1000);
+    while (!byteWaiting()) {
+        std::optional<std::int64_t> next = bus_.nextEventUs();
+        if (!received_.empty() && (!next || received_.front().arrivalUs < *next)) {
+            next = received_.front().arrivalUs;
+        }
+        if (!next || *next > deadline) {
+            advanceTo(deadline);
+            return byteWaiting();
+        }
+        advanceTo(*next);
+    }
+    return true;
+}
+
+void VirtualLine::write(const QByteArray& bytes, int timeoutMs) {
+    if (!isOpen()) {
+        return;
+    }
+    writes_.push_back({nowUs_, bytes, openPort_});
+    const std::int64_t sent = bus_.transmitFromPc(bytes, nowUs_, portBaud_);
+    advanceTo(std::min(sent, nowUs_ + std::max(0, timeoutMs) * std::int64_t(1000)));
+    if (writeHook_) {
+        writeHook_(bytes);
+    }
+}
+
+std::optional<std::uint32_t> VirtualLine::waitForLineEvent(int ms) {
+    switch (lineEvents_) {
+        case LineEvents::NotReported:
+            return std::nullopt;
+        case LineEvents::CtsChanged:
+            return CtsChangedEvent;
+        case LineEvents::None:
+            Sleep(ms);
+            return 0u;
+    }
+    return std::nullopt;
+}
+
+void VirtualLine::injectBytes(const QByteArray& bytes, std::int64_t atUs) {
+    const double byteUs = byteTimeUs(bus_.baud());
+    for (int i = 0; i < bytes.size(); ++i) {
+        queue({wholeUsAtOrAfter(double(atUs) + i * byteUs), std::uint8_t(bytes[i])});
+    }
+}
+
+void VirtualLine::injectBytesAfter(const QByteArray& bytes, std::int64_t delayUs) {
+    injectBytes(bytes, nowUs_ + delayUs);
+}
+
+}  // namespace sim

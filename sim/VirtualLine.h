@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Bus.h"
+#include "Clock.h"
+#include "LineDevice.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+struct LoggedWrite {
+    std::int64_t timeUs = 0;  // when the program called write
+    QByteArray bytes;
+    QString port;
+};
+
+// The serial port and the clock of a program under test, on a simulated line. Time moves only
+// when the program sleeps, waits or transmits, so an 8-second wait costs nothing.
+class VirtualLine : public LineDevice, public Clock {
+public:
+    // What waitForLineEvent reports.
+    enum class LineEvents {
+        NotReported,  // the device cannot report line events: std::nullopt at once
+        CtsChanged,   // the CTS change (0x0008) at once
+        None,         // nothing happens: 0 after the whole wait
+    };
+    static constexpr std::uint32_t CtsChangedEvent = 0x0008;
+
+    explicit VirtualLine(std::uint32_t lineBaud = DefaultBaud);
+
+    bool open(const QString& portName, const LineSettings& settings) override;
+    bool close() override;
+    bool isOpen() const override { return !openPort_.isEmpty(); }
+    bool discardInput() override;
+    std::optional<std::uint8_t> takeByte() override;
+    bool waitForByte(int ms) override;
+    void write(const QByteArray& bytes, int timeoutMs) override;
+    std::optional<std::uint32_t> waitForLineEvent(int ms) override;
+
+    void Sleep(int ms) override;
+    std::int64_t nowUs() const override { return nowUs_; }
+    // Moves time on to `atUs` (never back), as if the program slept.
+    void advanceTo(std::int64_t atUs);
+
+    Bus& bus() { return bus_; }
+    Terminal& addTerminal(char index, std::uint8_t typeCode);
+    Terminal& terminal(std::size_t position) { return bus_.terminal(position); }
+    Terminal* terminalWithIndex(char index) { return bus_.terminalWithIndex(std::uint8_t(index)); }
+
+    // The names open() accepts; COM1..COM4 unless set. A name left out is a missing port.
+    void setPortNames(const QStringList& names) { portNames_ = names; }
+    const QStringList& portNames() const { return portNames_; }
+    // A busy port is held by another program: open() fails on it.
+    void setPortBusy(const QString& name, bool busy);
+    QString openPort() const { return openPort_; }
+    void setLineEvents(LineEvents events) { lineEvents_ = events; }
+
+    // Everything the program wrote while a port was open, in order.
+    const std::vector<LoggedWrite>& writes() const { return writes_; }
+    void clearLog() { writes_.clear(); }
+    // Bytes that reach the program's port (not the terminals) one byte time apart, the first
+    // complete at `atUs`.
+    void injectBytes(const QByteArray& bytes, std::int64_t atUs);
+    void injectBytesAfter(const QByteArray& bytes, std::int64_t delayUs);
+    // Called after every write has gone out (or its wait ran out), with the bytes written.
+    void setWriteHook(std::function<void(const QByteArray&)> hook) { writeHook_ = std::move(hook); }
+    // Bytes that have arrived and wait to be taken.
+    int bytesWaiting() const;
+
+private:
+    void collectFromLine();
+    bool byteWaiting() const;
+    void dropArrived();
+    void queue(const ReceivedByte& byte);
+
+    Bus bus_;
+    std::int64_t nowUs_ = 0;
+    QStringList portNames_;
+    QStringList busyPorts_;
+    QString openPort_;
+    std::uint32_t portBaud_ = DefaultBaud;
+    LineEvents lineEvents_ = LineEvents::NotReported;
+    std::deque<ReceivedByte> received_;  // by arrival, including injected bytes still to come
+    std::vector<LoggedWrite> writes_;
+    std::function<void(const QByteArray&)> writeHook_;
+};
+
+}  // namespace sim
