@@ -2,6 +2,7 @@
 
 #include "TForm2.h"
 #include "TForm3.h"
+#include "TForm6.h"
 
 Program::Program(const Seams& seams) {
     form1_ = std::make_unique<TForm1>(seams);
@@ -9,6 +10,8 @@ Program::Program(const Seams& seams) {
     form1_->attachPortDialog(form2_.get());
     form3_ = std::make_unique<TForm3>(form1_.get());
     form1_->attachAboutBox(form3_.get());
+    form6_ = std::make_unique<TForm6>(form1_->settings(), form1_.get());
+    form1_->attachConfigurator(form6_.get());
 }
 
 Program::~Program() = default;

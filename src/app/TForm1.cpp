@@ -4,6 +4,7 @@
 #include "SettingsOperations.h"
 #include "TForm2.h"
 #include "TForm3.h"
+#include "TForm6.h"
 #include "TerminalSelection.h"
 #include "ui_TForm1.h"
 
@@ -23,7 +24,7 @@ TForm1::TForm1(const Seams& seams, QWidget* parent)
     ui_->RichEdit1->setFont(paneFont);
     move(17, 3);
     selection_ = std::make_unique<TerminalSelection>(*this, seams.notifier);
-    settings_ = std::make_unique<SettingsOperations>(*this);
+    settings_ = std::make_unique<SettingsOperations>(*this, exchange_, *selection_, seams.notifier);
     exchange_.smallMemorySelected = [this] { return ui_->RadioButton1->isChecked(); };
     Timer1.setInterval(100);
 
@@ -31,6 +32,8 @@ TForm1::TForm1(const Seams& seams, QWidget* parent)
     connect(ui_->actionConnectToPort, &QAction::triggered, this, [this] { showPortDialog(); });
     connect(ui_->actionExit, &QAction::triggered, this, &QWidget::close);
     connect(ui_->actionAbout, &QAction::triggered, this, [this] { showAboutBox(); });
+    connect(ui_->Button17, &QPushButton::clicked, this, [this] { Button17Click(); });
+    connect(ui_->actionConfigurator, &QAction::triggered, this, [this] { N3Click(); });
     FormCreate();
 }
 
@@ -65,5 +68,21 @@ void TForm1::showPortDialog() {
 void TForm1::showAboutBox() {
     if (aboutBox_ != nullptr) {
         aboutBox_->exec();
+    }
+}
+
+void TForm1::Button17Click() {
+    if (configurator_ == nullptr) {
+        return;
+    }
+    // Kept above every other window, where it stays without being moved or resized.
+    configurator_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    configurator_->show();
+    configurator_->raise();
+}
+
+void TForm1::N3Click() {
+    if (configurator_ != nullptr) {
+        configurator_->show();
     }
 }

@@ -18,6 +18,7 @@ class SettingsOperations;
 class TerminalSelection;
 class TForm2;
 class TForm3;
+class TForm6;
 
 // What the program touches of the outside world; main() gives the real ones, tests fakes.
 struct Seams {
@@ -37,6 +38,7 @@ public:
     // The secondary windows are created after this one; it reaches them from then on.
     void attachPortDialog(TForm2* portDialog) { portDialog_ = portDialog; }
     void attachAboutBox(TForm3* aboutBox) { aboutBox_ = aboutBox; }
+    void attachConfigurator(TForm6* configurator) { configurator_ = configurator; }
 
     SerialPort& port() { return port_; }
     FrameExchange& exchange() { return exchange_; }
@@ -49,6 +51,8 @@ private:
     void FormCreate();
     void showPortDialog();
     void showAboutBox();
+    void Button17Click();
+    void N3Click();
 
     std::unique_ptr<Ui::TForm1> ui_;
     Seams seams_;
@@ -58,4 +62,5 @@ private:
     std::unique_ptr<SettingsOperations> settings_;
     TForm2* portDialog_ = nullptr;
     TForm3* aboutBox_ = nullptr;
+    TForm6* configurator_ = nullptr;
 };
