@@ -116,7 +116,9 @@ void Bus::runEventsAt(std::int64_t atUs) {
     }
     while (noise_ && nextNoiseUs_ <= atUs) {
         put(NoiseSource, double(nextNoiseUs_), baud_, QByteArray(1, char(noiseRandom_.byte())));
-        nextNoiseUs_ += noiseRandom_.between(1, 2 * noise_->meanGapUs);
+        // One source of noise never overlaps itself.
+        nextNoiseUs_ = std::max(nextNoiseUs_ + noiseRandom_.between(1, 2 * noise_->meanGapUs),
+                                transmissionEndUs(nextNoiseUs_, 1, baud_));
     }
     for (std::size_t t = 0; t < terminals_.size(); ++t) {
         Terminal& terminal = *terminals_[t];

@@ -50,13 +50,13 @@ struct SensorPackets {
 };
 
 struct TerminalFaults {
-    bool silent = false;       // hears nothing, sends nothing
+    bool silent = false;       // answers nothing, sends nothing of its own
     double ackDropRate = 0.0;  // accepted frames whose "$?" is lost; the command still runs
     double rejectRate = 0.0;   // good frames answered '#' and not carried out
     std::uint64_t seed = 1;    // for the two rates
     ReplyFault replyFault = ReplyFault::None;  // spoils every data reply
-    std::optional<int> answerLimit;            // frames answered before it goes quiet for good
-    bool memoryFault = false;                  // the memory test reports "45"
+    std::optional<int> answerLimit;  // frames addressed to it that it answers, then quiet for good
+    bool memoryFault = false;        // the memory test reports "45"
     SensorPackets sensorPackets;
 };
 

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void portAtAnotherBaudRateHearsNoSense();
     void sensorPacketsReachThePort();
     void noiseFollowsItsSeed();
+    void continuousNoiseComesByteAfterByte();
     void eventsComeInTimeOrder();
 };
 
@@ -392,6 +393,25 @@ void LineTest::noiseFollowsItsSeed() {
     QVERIFY2(first.size() > 30 && first.size() < 70, QByteArray::number(first.size()));
     QCOMPARE(noise(5), first);
     QVERIFY(noise(6) != first);
+}
+
+void LineTest::continuousNoiseComesByteAfterByte() {
+    VirtualLine line;
+    line.bus().setNoise(LineNoise{1, 9});
+    QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
+
+    std::vector<std::int64_t> arrivals;
+    while (arrivals.size() < 50 && line.waitForByte(2)) {
+        line.takeByte();
+        arrivals.push_back(line.nowUs());
+    }
+
+    // Never two noise bytes on top of each other: each one whole, a byte time after the last.
+    QCOMPARE(arrivals.size(), std::size_t(50));
+    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+        const std::int64_t gap = arrivals[i] - arrivals[i - 1];
+        QVERIFY2(gap == 1041 || gap == 1042, QByteArray::number(qint64(gap)));
+    }
 }
 
 void LineTest::eventsComeInTimeOrder() {
