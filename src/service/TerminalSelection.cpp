@@ -14,16 +14,23 @@
 
 namespace {
 const char* const WrongTerminalName = "Неправильное имя терминала!";
-constexpr int ListTextLimit = 8;
 
-// Typed letters in the hex list become capitals as they are typed.
-class UpperCaseValidator : public QValidator {
+// Limits what the user types (the program may put more there: eight hex digits of a refused
+// code) and turns typed letters into capitals where asked.
+class TypedTextValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    TypedTextValidator(int limit, bool upperCase, QObject* parent)
+        : QValidator(parent), limit_(limit), upperCase_(upperCase) {}
     State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
+        if (upperCase_) {
+            input = input.toUpper();
+        }
+        return input.size() <= limit_ ? Acceptable : Invalid;
     }
+
+private:
+    int limit_;
+    bool upperCase_;
 };
 
 // The item whose text the list shows, or -1 when the typed text names none.
@@ -31,21 +38,19 @@ int shownItem(const QComboBox* list) {
     return list->findText(list->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
-// Programs may put more into a list than a user may type (eight hex digits of a refused code).
+// The item first, then the text: choosing no item must not blank the text.
 void setListText(QComboBox* list, int item, const QString& text) {
     const QSignalBlocker blocker(list);
-    QLineEdit* edit = list->lineEdit();
-    const int limit = edit->maxLength();
-    edit->setMaxLength(std::max(limit, ListTextLimit));
     list->setCurrentIndex(item);
     list->setEditText(text);
-    edit->setMaxLength(limit);
 }
 
-void prepareList(QComboBox* list) {
+void prepareList(QComboBox* list, int typedLimit, bool upperCase) {
     list->setEditable(true);
     list->setCompleter(nullptr);
     list->setInsertPolicy(QComboBox::NoInsert);
+    list->lineEdit()->setMaxLength(32767);
+    list->lineEdit()->setValidator(new TypedTextValidator(typedLimit, upperCase, list));
 }
 }  // namespace
 
@@ -64,11 +69,8 @@ TerminalSelection::TerminalSelection(QWidget& window, Notifier& notifier)
       setIndexButton_(control<QPushButton>(window, "Button1")),
       cancelIndexButton_(control<QPushButton>(window, "Button2")),
       notifier_(notifier) {
-    prepareList(hexList_);
-    prepareList(charList_);
-    hexList_->lineEdit()->setMaxLength(2);
-    charList_->lineEdit()->setMaxLength(1);
-    hexList_->lineEdit()->setValidator(new UpperCaseValidator(hexList_));
+    prepareList(hexList_, 2, true);
+    prepareList(charList_, 1, false);
 
     // Only the user's typing and choosing run the list handlers; the program rewrites the
     // lists from within them.

@@ -1,0 +1,166 @@
+// The index group: the hex list, the character list and the default-index lock.
+#include "Controls.h"
+#include "ProgramFixture.h"
+#include "TerminalSelection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QString WrongName = QStringLiteral("Неправильное имя терминала!");
+
+struct Selection {
+    ProgramFixture fixture;
+    QComboBox* hexList = fixture.find<QComboBox>("ComboBox1");
+    QComboBox* charList = fixture.find<QComboBox>("ComboBox2");
+    QCheckBox* defaultBox = fixture.find<QCheckBox>("CheckBox3");
+
+    Selection() { defaultBox->setChecked(false); }
+    TerminalSelection& selection() { return fixture.window().selection(); }
+    void type(QComboBox* list, const QString& text) {
+        list->lineEdit()->clear();
+        // keyClicks takes Latin letters only; Cyrillic ones go as key events with their text.
+        for (const QChar character : text) {
+            QTest::sendKeyEvent(QTest::Click, list->lineEdit(), Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+        }
+    }
+};
+}  // namespace
+
+class TerminalSelectionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void typingIntoTheHexList_data();
+    void typingIntoTheHexList();
+    void typingIntoTheCharacterList_data();
+    void typingIntoTheCharacterList();
+    void choosingAnItemKeepsTheListsInStep();
+    void theDefaultIndexBoxLocksAndFrees();
+    void hexTexts_data();
+    void hexTexts();
+};
+
+void TerminalSelectionTest::typingIntoTheHexList_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("hexText");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("selectedIndex");
+    QTest::addColumn<QString>("characterText");
+
+    // SelectedIndex starts at 0x47 from the locked start-up.
+    QTest::newRow("one digit does nothing") << "4"
+                                            << "4" << QStringList{} << 0x47 << "G";
+    QTest::newRow("not hex") << "4G"
+                             << "4G" << QStringList{WrongName} << 0 << "G";
+    QTest::newRow("beyond the list")
+        << "80"
+        << "80" << QStringList{} << 0x80 << QString(QChar(0x0402));  // 0x80 is Ђ in Windows-1251
+    QTest::newRow("small letters become capitals") << "4a"
+                                                   << "4A" << QStringList{} << 0x4A << "J";
+    QTest::newRow("below G") << "46"
+                             << "46" << QStringList{WrongName} << 0x46 << "G";
+    QTest::newRow("FF refused") << "FF"
+                                << "FF" << QStringList{WrongName} << 0xFF << "G";
+    QTest::newRow("FE accepted") << "fe"
+                                 << "FE" << QStringList{} << 0xFE << QStringLiteral("ю");
+    QTest::newRow("typing stops at two") << "7A1"
+                                         << "7A" << QStringList{} << 0x7A << "z";
+}
+
+void TerminalSelectionTest::typingIntoTheHexList() {
+    QFETCH(QString, typed);
+    Selection s;
+    s.fixture.clearRecords();
+    s.type(s.hexList, typed);
+    QTEST(s.hexList->currentText(), "hexText");
+    QTEST(s.fixture.notifier.messages, "messages");
+    QTEST(s.selection().SelectedIndex, "selectedIndex");
+    QTEST(s.charList->currentText(), "characterText");
+}
+
+void TerminalSelectionTest::typingIntoTheCharacterList_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("hexText");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("hexItem");
+
+    QTest::newRow("a listed character") << "Z"
+                                        << "5A" << QStringList{} << 19;
+    QTest::newRow("a digit") << "0"
+                             << "30" << QStringList{WrongName} << -1;
+    QTest::newRow("a code from 0x80 up")
+        << QStringLiteral("Ж") << "FFFFFFC6" << QStringList{WrongName} << -1;
+}
+
+void TerminalSelectionTest::typingIntoTheCharacterList() {
+    QFETCH(QString, typed);
+    Selection s;
+    s.fixture.clearRecords();
+    s.type(s.charList, typed);
+    QTEST(s.hexList->currentText(), "hexText");
+    QTEST(s.fixture.notifier.messages, "messages");
+    QTEST(s.hexList->currentIndex(), "hexItem");
+}
+
+void TerminalSelectionTest::choosingAnItemKeepsTheListsInStep() {
+    Selection s;
+    const int item = s.hexList->findText(QStringLiteral("5A"));
+    s.hexList->setCurrentIndex(item);
+    Q_EMIT s.hexList->activated(item);
+    QCOMPARE(s.charList->currentText(), QStringLiteral("Z"));
+    QCOMPARE(s.charList->currentIndex(), item);
+    QCOMPARE(s.selection().SelectedIndex, 0x5A);
+
+    const int other = s.charList->findText(QStringLiteral("k"));
+    s.charList->setCurrentIndex(other);
+    Q_EMIT s.charList->activated(other);
+    QCOMPARE(s.hexList->currentText(), QStringLiteral("6B"));
+    QCOMPARE(s.hexList->currentIndex(), other);
+    QCOMPARE(s.selection().GetSelectedIndex(), 0x6B);
+    QVERIFY(s.fixture.notifier.messages.isEmpty());
+}
+
+void TerminalSelectionTest::theDefaultIndexBoxLocksAndFrees() {
+    Selection s;
+    for (QWidget* control : {static_cast<QWidget*>(s.hexList), static_cast<QWidget*>(s.charList),
+                             static_cast<QWidget*>(s.fixture.find<QPushButton>("Button1")),
+                             static_cast<QWidget*>(s.fixture.find<QPushButton>("Button2"))}) {
+        QVERIFY(control->isEnabled());
+    }
+    QCOMPARE(fieldBackground(s.hexList), systemWindowColour());
+    s.type(s.hexList, QStringLiteral("5b"));
+    QCOMPARE(s.selection().SelectedIndex, 0x5B);
+
+    s.defaultBox->setChecked(true);
+    QCOMPARE(s.hexList->currentText(), QStringLiteral("47"));
+    QCOMPARE(s.charList->currentText(), QStringLiteral("G"));
+    QCOMPARE(s.selection().SelectedIndex, 0x47);
+    QVERIFY(!s.hexList->isEnabled());
+    QVERIFY(!s.charList->isEnabled());
+    QVERIFY(!s.fixture.find<QPushButton>("Button1")->isEnabled());
+    QVERIFY(!s.fixture.find<QPushButton>("Button2")->isEnabled());
+    QCOMPARE(fieldBackground(s.charList), systemMenuColour());
+}
+
+void TerminalSelectionTest::hexTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("two digits") << "4a" << 0x4A;
+    QTest::newRow("eight digits, negative") << "FFFFFF80" << -128;
+    QTest::newRow("nine digits") << "000000047" << 0;
+    QTest::newRow("blank inside") << "4 " << 0;
+    QTest::newRow("sign") << "+47" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TerminalSelectionTest::hexTexts() {
+    QFETCH(QString, text);
+    QTEST(parseHexIndex(text), "value");
+}
+
+QTEST_MAIN(TerminalSelectionTest)
+#include "tst_terminalselection.moc"
