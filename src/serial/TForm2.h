@@ -26,6 +26,8 @@ public:
     void RadioButton4Click();
     void Button2Click();
     void Button3Click();
+    // Escape and the close button cancel like the Cancel button.
+    void reject() override { Button3Click(); }
 
     QString StoreKey;
     QString ChosenPort;
