@@ -8,6 +8,7 @@ TForm6::TForm6(SettingsOperations& settings, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TForm6>()), settings_(settings) {
     ui_->setupUi(this);
     setFixedSize(size());
+    move(75, 337);
     connect(ui_->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(ui_->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     FormCreate();

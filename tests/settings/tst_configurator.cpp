@@ -1,0 +1,238 @@
+// The configurator window filling the main window's settings fields.
+#include "Controls.h"
+#include "Presets.h"
+#include "ProgramFixture.h"
+#include "TForm6.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QStringList RelayAndProhibitionEdits = {"Edit3", "Edit4", "Edit6", "Edit10", "Edit5"};
+const QStringList ControlBoxes = {"CheckBox4", "CheckBox6",  "CheckBox7",  "CheckBox8",
+                                  "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12"};
+const QStringList PollBoxes = {"CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16",
+                               "CheckBox17", "CheckBox18", "CheckBox19", "CheckBox20"};
+const QStringList OtherBoxes = {"CheckBox1",  "CheckBox2",  "CheckBox5",  "CheckBox21",
+                                "CheckBox22", "CheckBox23", "CheckBox24", "CheckBox25",
+                                "CheckBox27", "CheckBox28"};
+
+QCheckBox* box(ProgramFixture& fixture, const QString& name) {
+    return fixture.find<QCheckBox>(name.toLatin1().constData());
+}
+
+QLineEdit* edit(ProgramFixture& fixture, const char* name) {
+    return fixture.find<QLineEdit>(name);
+}
+
+template <class Control>
+Control* inConfigurator(ProgramFixture& fixture, const char* name) {
+    return control<Control>(fixture.program->configurator(), name);
+}
+
+QStringList texts(ProgramFixture& fixture, const QStringList& edits) {
+    QStringList shown;
+    for (const QString& name : edits) {
+        shown.append(edit(fixture, name.toLatin1().constData())->text());
+    }
+    return shown;
+}
+
+// The input numbers (1..8) ticked in a row.
+QList<int> tickedInputs(ProgramFixture& fixture, const QStringList& row) {
+    QList<int> inputs;
+    for (qsizetype k = 0; k < row.size(); ++k) {
+        if (box(fixture, row[k])->isChecked()) {
+            inputs.append(int(k) + 1);
+        }
+    }
+    return inputs;
+}
+
+QStringList ticked(ProgramFixture& fixture, const QStringList& boxes) {
+    QStringList names;
+    for (const QString& name : boxes) {
+        if (box(fixture, name)->isChecked()) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+void choosePreset(ProgramFixture& fixture, int position) {
+    inConfigurator<QComboBox>(fixture, "ComboBox1")->setCurrentIndex(position);
+    inConfigurator<QPushButton>(fixture, "Button1")->click();
+}
+
+// A ЛИРС2-3К b4.2 in autonomous mode with every box ticked, read into the window, so that each
+// preset's untouched boxes and the emptied off-line group show.
+void readEverythingTicked(ProgramFixture& fixture) {
+    sim::Terminal& terminal = fixture.line.addTerminal('G', 0x15);
+    for (int address : {0x10, 0x11, 0x12, 0x16, 0x17}) {
+        terminal.setMemory(std::uint8_t(address), 99);
+    }
+    for (int address : {0x13, 0x18, 0x19}) {
+        terminal.setMemory(std::uint8_t(address), 0xFF);
+    }
+    terminal.setMemory(0x1A, 0x0F);
+    fixture.find<QPushButton>("Button3")->click();
+    QCOMPARE(edit(fixture, "Edit8")->text(), QStringLiteral("10"));
+    fixture.clearRecords();
+}
+}  // namespace
+
+class ConfiguratorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void offersTheEightPresetsFirstOneChosen();
+    void presetFillsTheFields_data();
+    void presetFillsTheFields();
+    void presetTicksOfflineModeWhichLetsAutonomousModeBeTicked();
+    void typedTextChoosesOnlyANamedPreset_data();
+    void typedTextChoosesOnlyANamedPreset();
+    void buttonShowsItTopmostMenuOnlyShowsIt();
+};
+
+void ConfiguratorTest::offersTheEightPresetsFirstOneChosen() {
+    ProgramFixture fixture;
+    TForm6& configurator = fixture.program->configurator();
+    QVERIFY(!configurator.isVisible());
+    QCOMPARE(configurator.windowTitle(), QStringLiteral("Конфигуратор контроллеров"));
+    auto* list = inConfigurator<QComboBox>(fixture, "ComboBox1");
+    QCOMPARE(list->count(), 8);
+    for (int k = 0; k < list->count(); ++k) {
+        QCOMPARE(list->itemText(k), configuratorPresets()[std::size_t(k)].name);
+    }
+    QCOMPARE(list->currentIndex(), 0);
+}
+
+void ConfiguratorTest::presetFillsTheFields_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("relayTime");
+    QTest::addColumn<QStringList>("tickedBoxes");  // of CheckBox1, 2, 5, 21..25, 27, 28
+    QTest::addColumn<QList<int>>("control");
+    QTest::addColumn<QList<int>>("poll");
+
+    // Before each, a read ticked every box; CheckBox27 and CheckBox28 are never touched, and
+    // the siren boxes only by the turnstile presets.
+    const QStringList untouched = {"CheckBox24", "CheckBox25", "CheckBox27", "CheckBox28"};
+    const QStringList doors = {"CheckBox27", "CheckBox28"};
+    const QStringList offBySensors = {"CheckBox22", "CheckBox23"};
+    const QStringList blocking = {"CheckBox1", "CheckBox2"};
+    const QStringList offline = {"CheckBox2"};
+
+    QTest::newRow("0") << 0 << "20" << blocking + untouched << QList<int>{} << QList<int>{5};
+    QTest::newRow("1") << 1 << "20" << blocking + untouched << QList<int>{6} << QList<int>{5};
+    QTest::newRow("2") << 2 << "20" << offline + untouched << QList<int>{1, 2} << QList<int>{5};
+    QTest::newRow("3") << 3 << "20" << offline + offBySensors + untouched << QList<int>{1, 2, 6, 7}
+                       << QList<int>{5};
+    QTest::newRow("4") << 4 << "5" << blocking + offBySensors + doors << QList<int>{1, 2, 3, 4, 6}
+                       << QList<int>{5};
+    QTest::newRow("5") << 5 << "5" << blocking + offBySensors + doors << QList<int>{1, 2, 3, 4, 6}
+                       << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("6") << 6 << "5" << blocking + offBySensors + doors
+                       << QList<int>{1, 2, 3, 4, 6, 7} << QList<int>{5, 7};
+    QTest::newRow("7") << 7 << "5" << blocking + offBySensors + doors
+                       << QList<int>{1, 2, 3, 4, 6, 7} << QList<int>{1, 2, 3, 4, 5, 7};
+}
+
+void ConfiguratorTest::presetFillsTheFields() {
+    QFETCH(int, position);
+    QFETCH(QString, relayTime);
+    QFETCH(QStringList, tickedBoxes);
+    QFETCH(QList<int>, control);
+    QFETCH(QList<int>, poll);
+
+    ProgramFixture fixture;
+    readEverythingTicked(fixture);
+    choosePreset(fixture, position);
+
+    QCOMPARE(texts(fixture, RelayAndProhibitionEdits),
+             (QStringList{relayTime, relayTime, relayTime, relayTime, "20"}));
+    QCOMPARE(ticked(fixture, OtherBoxes), tickedBoxes);
+    QCOMPARE(tickedInputs(fixture, ControlBoxes), control);
+    QCOMPARE(tickedInputs(fixture, PollBoxes), poll);
+    // Unticking autonomous mode emptied and closed the off-line group; off-line mode stays
+    // ticked, so autonomous mode may be ticked again.
+    QCOMPARE(texts(fixture, {"Edit7", "Edit8", "Edit9"}), (QStringList{"", "", ""}));
+    QVERIFY(!edit(fixture, "Edit8")->isEnabled());
+    QCOMPARE(fieldBackground(edit(fixture, "Edit8")), systemMenuColour());
+    QVERIFY(!fixture.find<QPushButton>("Button9")->isEnabled());
+    QVERIFY(box(fixture, "CheckBox5")->isEnabled());
+    // Nothing of the model's enabling, the type shown or the terminal changes.
+    for (const char* name :
+         {"CheckBox21", "CheckBox24", "CheckBox25", "CheckBox27", "CheckBox28"}) {
+        QVERIFY(box(fixture, name)->isEnabled());
+    }
+    QCOMPARE(edit(fixture, "Edit1")->text(), QStringLiteral("ЛИРС2-3К"));
+    QVERIFY(fixture.frames().isEmpty());
+    QVERIFY(fixture.notifier.messages.isEmpty());
+}
+
+void ConfiguratorTest::presetTicksOfflineModeWhichLetsAutonomousModeBeTicked() {
+    ProgramFixture fixture;
+    QVERIFY(!box(fixture, "CheckBox5")->isEnabled());
+    choosePreset(fixture, 2);
+    QVERIFY(box(fixture, "CheckBox2")->isChecked());
+    QVERIFY(box(fixture, "CheckBox5")->isEnabled());
+    QVERIFY(!box(fixture, "CheckBox5")->isChecked());
+    QVERIFY(!edit(fixture, "Edit8")->isEnabled());
+    // Boxes the preset leaves alone stay as they were: here, unticked and disabled.
+    QVERIFY(!box(fixture, "CheckBox24")->isEnabled());
+    QVERIFY(!box(fixture, "CheckBox21")->isEnabled());
+}
+
+void ConfiguratorTest::typedTextChoosesOnlyANamedPreset_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("relayTime");
+
+    QTest::newRow("no preset's name") << "Турникет"
+                                      << "";
+    QTest::newRow("a preset's name") << configuratorPresets()[4].name << "5";
+}
+
+void ConfiguratorTest::typedTextChoosesOnlyANamedPreset() {
+    QFETCH(QString, typed);
+    QFETCH(QString, relayTime);
+
+    ProgramFixture fixture;
+    auto* list = inConfigurator<QComboBox>(fixture, "ComboBox1");
+    list->lineEdit()->clear();
+    // Typed as a whole: keyClicks takes only Latin-1.
+    list->lineEdit()->insert(typed);
+    inConfigurator<QPushButton>(fixture, "Button1")->click();
+    QCOMPARE(edit(fixture, "Edit3")->text(), relayTime);
+}
+
+void ConfiguratorTest::buttonShowsItTopmostMenuOnlyShowsIt() {
+    ProgramFixture fixture;
+    TForm6& configurator = fixture.program->configurator();
+    // Where the window's frame stands, and the size inside it.
+    const QPoint placed(75, 337);
+    QCOMPARE(configurator.pos(), placed);
+    QCOMPARE(configurator.size(), QSize(556, 159));
+
+    fixture.find<QAction>("actionConfigurator")->trigger();
+    QVERIFY(configurator.isVisible());
+    QVERIFY(!configurator.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!configurator.isModal());
+
+    inConfigurator<QComboBox>(fixture, "ComboBox1")->setCurrentIndex(5);
+    inConfigurator<QPushButton>(fixture, "Button2")->click();
+    QVERIFY(!configurator.isVisible());
+
+    fixture.find<QPushButton>("Button17")->click();
+    QVERIFY(configurator.isVisible());
+    QVERIFY(configurator.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(configurator.pos(), placed);
+    QCOMPARE(configurator.size(), QSize(556, 159));
+    // Hiding and showing keep the chosen preset.
+    QCOMPARE(inConfigurator<QComboBox>(fixture, "ComboBox1")->currentIndex(), 5);
+}
+
+QTEST_MAIN(ConfiguratorTest)
+#include "tst_configurator.moc"

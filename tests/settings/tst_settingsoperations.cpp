@@ -1,0 +1,657 @@
+// Reading and writing a terminal's settings and its off-line settings through the main window,
+// on the simulated line.
+#include "Controls.h"
+#include "ProgramFixture.h"
+#include "TerminalSelection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QString NoAnswer = QStringLiteral("Нет ответа от терминала!");
+const QString ReadFailed = QStringLiteral("Ошибка установки имени или чтения данных!");
+const QString WrongTerminalName = QStringLiteral("Неправильное имя терминала!");
+// Spelt with a Latin 'a' after the first "з".
+const QString SettingsLoaded =
+    QStringLiteral("Установки з") + QLatin1Char('a') + QStringLiteral("гружены в терминал!");
+const QString OfflineSettingsLoaded = QStringLiteral("Off-line установки з") + QLatin1Char('a') +
+                                      QStringLiteral("гружены в терминал!");
+
+const QByteArray SettingsRead = "$$10111216171318191A01?";
+const QByteArray OfflineRead = "$$20212223241514?";
+
+const QStringList SettingsEdits = {"Edit3", "Edit4", "Edit5", "Edit6", "Edit10"};
+const QStringList ModeBoxes = {"CheckBox1",  "CheckBox2",  "CheckBox5",
+                               "CheckBox21", "CheckBox22", "CheckBox23"};
+const QStringList SirenAndDoorBoxes = {"CheckBox24", "CheckBox25", "CheckBox27", "CheckBox28"};
+const QStringList ModelBoxes = QStringList{"CheckBox21"} + SirenAndDoorBoxes;
+const QStringList OfflineEdits = {"Edit7", "Edit8", "Edit9"};
+// Inputs 1..8 of the control row and of the poll row.
+const QStringList ControlBoxes = {"CheckBox4", "CheckBox6",  "CheckBox7",  "CheckBox8",
+                                  "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12"};
+const QStringList PollBoxes = {"CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16",
+                               "CheckBox17", "CheckBox18", "CheckBox19", "CheckBox20"};
+
+// A command frame as it must appear on the line, check byte worked out here.
+QByteArray frameTo(char index, const QByteArray& command) {
+    QByteArray frame = QByteArray(4, '\xFF') + QByteArray(2, index) + command;
+    char check = 0;
+    for (char byte : frame) {
+        check ^= byte;
+    }
+    return frame + check;
+}
+
+QList<QByteArray> framesTo(char index, const QList<QByteArray>& commands) {
+    QList<QByteArray> frames;
+    for (const QByteArray& command : commands) {
+        frames.append(frameTo(index, command));
+    }
+    return frames;
+}
+
+// The program on COM1 with one terminal at 'G', settings as given over its factory ones.
+sim::Terminal& addTerminal(ProgramFixture& fixture, std::uint8_t typeCode,
+                           const QList<QPair<int, int>>& settings = {}) {
+    sim::Terminal& terminal = fixture.line.addTerminal('G', typeCode);
+    for (const auto& [address, value] : settings) {
+        terminal.setMemory(std::uint8_t(address), std::uint8_t(value));
+    }
+    return terminal;
+}
+
+void setMasterCard(sim::Terminal& terminal) {
+    terminal.setMasterCard({0x0A, 0x1B, 0x2C, 0x3D, 0x4E});
+}
+
+QLineEdit* edit(ProgramFixture& fixture, const QString& name) {
+    return fixture.find<QLineEdit>(name.toLatin1().constData());
+}
+
+QCheckBox* box(ProgramFixture& fixture, const QString& name) {
+    return fixture.find<QCheckBox>(name.toLatin1().constData());
+}
+
+void click(ProgramFixture& fixture, const char* button) {
+    fixture.find<QPushButton>(button)->click();
+}
+
+void typeInto(ProgramFixture& fixture, const QString& name, const QString& text) {
+    QLineEdit* field = edit(fixture, name);
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+QStringList texts(ProgramFixture& fixture, const QStringList& edits) {
+    QStringList shown;
+    for (const QString& name : edits) {
+        shown.append(edit(fixture, name)->text());
+    }
+    return shown;
+}
+
+QStringList ticked(ProgramFixture& fixture, const QStringList& boxes) {
+    QStringList names;
+    for (const QString& name : boxes) {
+        if (box(fixture, name)->isChecked()) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+QStringList enabled(ProgramFixture& fixture, const QStringList& boxes) {
+    QStringList names;
+    for (const QString& name : boxes) {
+        if (box(fixture, name)->isEnabled()) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+QStringList allTicked(ProgramFixture& fixture) {
+    return ticked(fixture, ModeBoxes + ControlBoxes + PollBoxes + SirenAndDoorBoxes);
+}
+
+// Frees the selection and types an index into the hex list as a user would.
+void typeIndex(ProgramFixture& fixture, const QString& hexText) {
+    box(fixture, "CheckBox3")->click();
+    QLineEdit* hexEdit = fixture.find<QComboBox>("ComboBox1")->lineEdit();
+    hexEdit->clear();
+    QTest::keyClicks(hexEdit, hexText);
+}
+
+void readAndForget(ProgramFixture& fixture) {
+    click(fixture, "Button3");
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    fixture.clearRecords();
+}
+
+// Time from the start of one write to the start of the next.
+std::int64_t gapUs(const ProgramFixture& fixture, std::size_t first) {
+    const auto& writes = fixture.line.writes();
+    return writes.at(first + 1).timeUs - writes.at(first).timeUs;
+}
+}  // namespace
+
+class SettingsOperationsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readShowsTheModel_data();
+    void readShowsTheModel();
+    void readFillsEveryField();
+    void readFlags_data();
+    void readFlags();
+    void readClearsBeforeTheSelectionCheck_data();
+    void readClearsBeforeTheSelectionCheck();
+    void failedReads_data();
+    void failedReads();
+    void offlineReadButtonReadsAgain();
+    void refusedSelectionSendsNothing_data();
+    void refusedSelectionSendsNothing();
+
+    void writeSendsTheExampleFrameAndShowsWhatTheTerminalHolds();
+    void writeNumberFields_data();
+    void writeNumberFields();
+    void writeFlags_data();
+    void writeFlags();
+    void failedSendShowsNothing_data();
+    void failedSendShowsNothing();
+    void failedReadBackGivesNoConfirmation();
+
+    void offlineWrite();
+    void offlineWriteRefusals_data();
+    void offlineWriteRefusals();
+    void offlineWriteToATerminalThatLeftAutonomousMode();
+};
+
+void SettingsOperationsTest::readShowsTheModel_data() {
+    QTest::addColumn<int>("typeCode");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("enabledModelBoxes");
+    QTest::addColumn<bool>("autonomousEnabled");
+
+    const QString lirs2_3 = QStringLiteral("ЛИРС2-3К");
+    const QString lirs2_12 = QStringLiteral("ЛИРС2-12К");
+    const QString lirs3_3 = QStringLiteral("ЛИРС3-3K");
+    const QStringList autoChange = {"CheckBox21"};
+    const QStringList all = ModelBoxes;
+
+    QTest::newRow("10") << 0x10 << lirs2_3 << "b3.4-b3.6" << QStringList{} << true;
+    QTest::newRow("11") << 0x11 << lirs2_3 << "b3.7" << autoChange << true;
+    QTest::newRow("12") << 0x12 << lirs2_3 << "b3.8" << autoChange << true;
+    QTest::newRow("13") << 0x13 << lirs2_3 << "b4.0" << autoChange << true;
+    QTest::newRow("14") << 0x14 << lirs2_3 << "b4.1" << autoChange << true;
+    QTest::newRow("15") << 0x15 << lirs2_3 << "b4.2" << all << true;
+    QTest::newRow("20") << 0x20 << lirs2_12 << "V1.11" << QStringList{} << false;
+    QTest::newRow("21") << 0x21 << lirs2_12 << "V1.2" << autoChange << false;
+    QTest::newRow("22") << 0x22 << lirs2_12 << "V1.3" << autoChange << false;
+    QTest::newRow("23") << 0x23 << lirs2_12 << "V1.4" << autoChange << false;
+    QTest::newRow("24") << 0x24 << lirs2_12 << "V1.5" << autoChange << false;
+    QTest::newRow("25") << 0x25 << lirs2_12 << "V1.6" << autoChange << false;
+    QTest::newRow("30") << 0x30 << lirs2_12 << "1-V1.1" << QStringList{} << false;
+    QTest::newRow("50") << 0x50 << lirs3_3 << "V1.0" << all << true;
+    QTest::newRow("53, no version") << 0x53 << lirs3_3 << "" << all << true;
+    QTest::newRow("40, unknown") << 0x40 << "-----"
+                                 << "-----" << QStringList{} << true;
+    QTest::newRow("70, nothing shown") << 0x70 << ""
+                                       << "" << QStringList{} << true;
+}
+
+void SettingsOperationsTest::readShowsTheModel() {
+    QFETCH(int, typeCode);
+    QFETCH(QString, model);
+    QFETCH(QString, version);
+    QFETCH(QStringList, enabledModelBoxes);
+    QFETCH(bool, autonomousEnabled);
+
+    ProgramFixture fixture;
+    // Off-line mode ticked, so only the model can take autonomous mode away.
+    addTerminal(fixture, std::uint8_t(typeCode), {{0x13, 0x40}});
+    click(fixture, "Button3");
+
+    QCOMPARE(fixture.frames(), framesTo('G', {SettingsRead}));
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QCOMPARE(edit(fixture, "Edit1")->text(), model);
+    QCOMPARE(edit(fixture, "Edit2")->text(), version);
+    QCOMPARE(enabled(fixture, ModelBoxes), enabledModelBoxes);
+    QVERIFY(box(fixture, "CheckBox2")->isChecked());
+    QCOMPARE(box(fixture, "CheckBox5")->isEnabled(), autonomousEnabled);
+}
+
+void SettingsOperationsTest::readFillsEveryField() {
+    ProgramFixture fixture;
+    addTerminal(fixture, 0x15,
+                {{0x10, 0x00},
+                 {0x11, 0xFF},
+                 {0x12, 0x7B},
+                 {0x16, 0x03},
+                 {0x17, 0x04},
+                 {0x13, 0x87},
+                 {0x18, 0x81},
+                 {0x19, 0x42},
+                 {0x1A, 0xF5}});
+    click(fixture, "Button3");
+
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    // Relay 1, relay 2, "Запрет", relay 3, relay 4; a 0 is shown although it cannot be written.
+    QCOMPARE(texts(fixture, SettingsEdits), (QStringList{"0", "255", "123", "3", "4"}));
+    // Flags 87: blocking, relays off by their sensors, automatic change. Control 81: inputs 1
+    // and 8; poll 42: inputs 2 and 7; siren and door F5: the unused high bits count for nothing.
+    QCOMPARE(allTicked(fixture),
+             (QStringList{"CheckBox1", "CheckBox21", "CheckBox22", "CheckBox23", "CheckBox4",
+                          "CheckBox12", "CheckBox14", "CheckBox19", "CheckBox24", "CheckBox27"}));
+}
+
+void SettingsOperationsTest::readFlags_data() {
+    QTest::addColumn<int>("typeCode");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QStringList>("tickedBoxes");
+    QTest::addColumn<bool>("autonomousEnabled");
+    QTest::addColumn<bool>("offlineRead");
+
+    QTest::newRow("autonomous bit alone") << 0x15 << 0x20 << QStringList{} << false << false;
+    QTest::newRow("off-line alone") << 0x15 << 0x40 << QStringList{"CheckBox2"} << true << false;
+    QTest::newRow("off-line and autonomous, then the off-line read")
+        << 0x15 << 0x60 << QStringList{"CheckBox2", "CheckBox5"} << true << true;
+    QTest::newRow("unused bits 3 and 4") << 0x15 << 0x18 << QStringList{} << false << false;
+    QTest::newRow("relays off by sensors, blocking")
+        << 0x15 << 0x07 << QStringList{"CheckBox1", "CheckBox22", "CheckBox23"} << false << false;
+    QTest::newRow("ЛИРС2-12К in autonomous mode: disabled, still read")
+        << 0x20 << 0x60 << QStringList{"CheckBox2", "CheckBox5"} << false << true;
+    QTest::newRow("automatic change on a model without it")
+        << 0x10 << 0x80 << QStringList{"CheckBox21"} << false << false;
+}
+
+void SettingsOperationsTest::readFlags() {
+    QFETCH(int, typeCode);
+    QFETCH(int, flags);
+    QFETCH(QStringList, tickedBoxes);
+    QFETCH(bool, autonomousEnabled);
+    QFETCH(bool, offlineRead);
+
+    ProgramFixture fixture;
+    sim::Terminal& terminal =
+        addTerminal(fixture, std::uint8_t(typeCode), {{0x13, flags}, {0x15, 0x1E}, {0x14, 0x05}});
+    setMasterCard(terminal);
+    click(fixture, "Button3");
+
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QCOMPARE(ticked(fixture, ModeBoxes), tickedBoxes);
+    QCOMPARE(box(fixture, "CheckBox5")->isEnabled(), autonomousEnabled);
+    if (!offlineRead) {
+        QCOMPARE(fixture.frames(), framesTo('G', {SettingsRead}));
+        QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"", "", ""}));
+        QVERIFY(!edit(fixture, "Edit8")->isEnabled());
+        return;
+    }
+    QCOMPARE(fixture.frames(), framesTo('G', {SettingsRead, OfflineRead}));
+    // The card number as sent, then card wait 05 and memory erase 1E in decimal.
+    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"0A1B2C3D4E", "5", "30"}));
+    for (const QString& name : OfflineEdits) {
+        QCOMPARE(fieldBackground(edit(fixture, name)), systemWindowColour());
+    }
+    QVERIFY(!edit(fixture, "Edit7")->isEnabled());
+    QVERIFY(edit(fixture, "Edit8")->isEnabled());
+    QVERIFY(edit(fixture, "Edit9")->isEnabled());
+    for (const char* button : {"Button6", "Button8", "Button9"}) {
+        QVERIFY(fixture.find<QPushButton>(button)->isEnabled());
+    }
+}
+
+void SettingsOperationsTest::readClearsBeforeTheSelectionCheck_data() {
+    QTest::addColumn<QString>("hexText");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("refused index") << "30" << QStringList{WrongTerminalName};
+    QTest::newRow("one digit") << "4" << QStringList{};
+}
+
+void SettingsOperationsTest::readClearsBeforeTheSelectionCheck() {
+    QFETCH(QString, hexText);
+    QFETCH(QStringList, messages);
+
+    ProgramFixture fixture;
+    addTerminal(fixture, 0x15, {{0x13, 0xE7}, {0x18, 0xFF}, {0x19, 0xFF}, {0x1A, 0x0F}});
+    readAndForget(fixture);
+    typeIndex(fixture, hexText);
+    fixture.clearRecords();
+
+    click(fixture, "Button3");
+    QCOMPARE(fixture.notifier.messages, messages);
+    QVERIFY(fixture.frames().isEmpty());
+    QCOMPARE(texts(fixture, SettingsEdits + QStringList{"Edit1", "Edit2"} + OfflineEdits),
+             QStringList(10, QString()));
+    QCOMPARE(allTicked(fixture), QStringList{});
+    // The model's boxes stay as the last read left them.
+    QCOMPARE(enabled(fixture, ModelBoxes), ModelBoxes);
+}
+
+void SettingsOperationsTest::failedReads_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("portClosed");
+    QTest::addColumn<QString>("message");
+
+    const int none = int(sim::ReplyFault::None);
+    QTest::newRow("settings: port closed") << "Button3" << none << false << true << NoAnswer;
+    QTest::newRow("settings: no answer") << "Button3" << none << true << false << NoAnswer;
+    QTest::newRow("settings: reply one digit short")
+        << "Button3" << int(sim::ReplyFault::Short) << false << false << ReadFailed;
+    QTest::newRow("settings: reply not hex")
+        << "Button3" << int(sim::ReplyFault::NotHex) << false << false << ReadFailed;
+    QTest::newRow("settings: reply without ':'")
+        << "Button3" << int(sim::ReplyFault::WrongSecondByte) << false << false << ReadFailed;
+    QTest::newRow("settings: reply without '?'")
+        << "Button3" << int(sim::ReplyFault::NoEnd) << false << false << ReadFailed;
+    QTest::newRow("off-line: no answer") << "Button8" << none << true << false << NoAnswer;
+    QTest::newRow("off-line: reply one digit short")
+        << "Button8" << int(sim::ReplyFault::Short) << false << false << ReadFailed;
+    QTest::newRow("off-line: reply not hex")
+        << "Button8" << int(sim::ReplyFault::NotHex) << false << false << ReadFailed;
+}
+
+void SettingsOperationsTest::failedReads() {
+    QFETCH(QString, button);
+    QFETCH(int, fault);
+    QFETCH(bool, silent);
+    QFETCH(bool, portClosed);
+    QFETCH(QString, message);
+
+    ProgramFixture fixture;
+    sim::Terminal& terminal = addTerminal(fixture, 0x15, {{0x13, 0x60}});
+    setMasterCard(terminal);
+    readAndForget(fixture);
+    sim::TerminalFaults faults;
+    faults.replyFault = sim::ReplyFault(fault);
+    faults.silent = silent;
+    terminal.setFaults(faults);
+    if (portClosed) {
+        fixture.window().port().Close();
+    }
+
+    click(fixture, button.toLatin1().constData());
+    QCOMPARE(fixture.notifier.messages, QStringList{message});
+    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"", "", ""}));
+    if (button == QLatin1String("Button3")) {
+        QCOMPARE(texts(fixture, SettingsEdits), QStringList(5, QString()));
+        QCOMPARE(allTicked(fixture), QStringList{});
+    } else {
+        // The main settings stay as read.
+        QCOMPARE(texts(fixture, SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
+        QVERIFY(box(fixture, "CheckBox5")->isChecked());
+    }
+}
+
+void SettingsOperationsTest::offlineReadButtonReadsAgain() {
+    ProgramFixture fixture;
+    sim::Terminal& terminal = addTerminal(fixture, 0x50, {{0x13, 0x60}});
+    readAndForget(fixture);
+    setMasterCard(terminal);
+    terminal.setMemory(0x14, 0xFF);
+    terminal.setMemory(0x15, 0x01);
+
+    click(fixture, "Button8");
+    QCOMPARE(fixture.frames(), framesTo('G', {OfflineRead}));
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"0A1B2C3D4E", "255", "1"}));
+}
+
+void SettingsOperationsTest::refusedSelectionSendsNothing_data() {
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("read") << "Button3";
+    QTest::newRow("write") << "Button4";
+    QTest::newRow("off-line read") << "Button8";
+    // The off-line write takes the index the last check stored; it must not be one it refused.
+    QTest::newRow("off-line write") << "Button9";
+}
+
+void SettingsOperationsTest::refusedSelectionSendsNothing() {
+    QFETCH(QString, button);
+
+    ProgramFixture fixture;
+    addTerminal(fixture, 0x15, {{0x13, 0x60}});
+    readAndForget(fixture);
+    typeIndex(fixture, QStringLiteral("30"));
+    QCOMPARE(fixture.notifier.messages, QStringList{WrongTerminalName});
+    QCOMPARE(fixture.window().selection().SelectedIndex, 0x30);
+    fixture.clearRecords();
+
+    click(fixture, button.toLatin1().constData());
+    QCOMPARE(fixture.notifier.messages, QStringList{WrongTerminalName});
+    QVERIFY(fixture.frames().isEmpty());
+}
+
+void SettingsOperationsTest::writeSendsTheExampleFrameAndShowsWhatTheTerminalHolds() {
+    ProgramFixture fixture;
+    sim::Terminal& terminal = addTerminal(fixture, 0x10, {{0x12, 0x01}, {0x19, 0x00}});
+    typeInto(fixture, "Edit3", "020");
+    typeInto(fixture, "Edit4", "20");
+    typeInto(fixture, "Edit5", "20");
+    typeInto(fixture, "Edit6", "20");
+    typeInto(fixture, "Edit10", "20");
+    box(fixture, "CheckBox1")->click();
+    box(fixture, "CheckBox2")->click();
+    box(fixture, "CheckBox17")->click();
+
+    click(fixture, "Button4");
+    const QByteArray example = QByteArray::fromHex("FFFFFFFF4747") +
+                               "!1014111412141344191018001A0016141714?" + QByteArray::fromHex("6A");
+    QCOMPARE(fixture.frames(), (QList<QByteArray>{example, frameTo('G', SettingsRead)}));
+    QCOMPARE(fixture.notifier.messages, QStringList{SettingsLoaded});
+    QCOMPARE(terminal.memory()[0x12], std::uint8_t(20));
+    QCOMPARE(terminal.memory()[0x19], std::uint8_t(0x10));
+    // The fields show what the terminal now holds, not what was typed.
+    QCOMPARE(texts(fixture, SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
+    QCOMPARE(edit(fixture, "Edit1")->text(), QStringLiteral("ЛИРС2-3К"));
+    // The read-back starts after the terminal's answer and 400 ms for it to store the values.
+    QVERIFY2(gapUs(fixture, 0) >= 400'000 && gapUs(fixture, 0) < 500'000,
+             qPrintable(QString::number(gapUs(fixture, 0))));
+}
+
+void SettingsOperationsTest::writeNumberFields_data() {
+    QTest::addColumn<QStringList>("typed");  // relay 1, relay 2, "Запрет", relay 3, relay 4
+    QTest::addColumn<QString>("refusedLabel");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("relay 1 empty, relay 4 300: relay 4 named alone")
+        << QStringList{"", "20", "20", "20", "300"} << "Реле 4" << QByteArray();
+    QTest::newRow("relay 3 before Запрет")
+        << QStringList{"20", "20", "x", "0", "20"} << "Реле 3" << QByteArray();
+    QTest::newRow("Запрет before relay 2")
+        << QStringList{"20", "-1", "256", "20", "20"} << "Запрет" << QByteArray();
+    QTest::newRow("relay 2 before relay 1")
+        << QStringList{"", "1.5", "20", "20", "20"} << "Реле 2" << QByteArray();
+    QTest::newRow("relay 1 zero") << QStringList{"0", "20", "20", "20", "20"} << "Реле 1"
+                                  << QByteArray();
+    QTest::newRow("255 and 1 as FF and 01") << QStringList{"255", "1", "007", "100", "99"} << ""
+                                            << QByteArray("!10FF110112071300190018001A0016641763?");
+}
+
+void SettingsOperationsTest::writeNumberFields() {
+    QFETCH(QStringList, typed);
+    QFETCH(QString, refusedLabel);
+    QFETCH(QByteArray, command);
+
+    ProgramFixture fixture;
+    addTerminal(fixture, 0x10);
+    for (qsizetype k = 0; k < typed.size(); ++k) {
+        typeInto(fixture, SettingsEdits[k], typed[k]);
+    }
+
+    click(fixture, "Button4");
+    if (!refusedLabel.isEmpty()) {
+        QCOMPARE(fixture.notifier.messages,
+                 QStringList{QStringLiteral("Недопустимое значение параметра '") + refusedLabel +
+                             QStringLiteral("'!")});
+        QVERIFY(fixture.frames().isEmpty());
+        QCOMPARE(texts(fixture, SettingsEdits), typed);
+        return;
+    }
+    QCOMPARE(fixture.frames(), framesTo('G', {command, SettingsRead}));
+    QCOMPARE(fixture.notifier.messages, QStringList{SettingsLoaded});
+}
+
+void SettingsOperationsTest::writeFlags_data() {
+    QTest::addColumn<int>("typeCode");
+    QTest::addColumn<int>("flagsRead");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QByteArray>("flagsPair");
+
+    QTest::newRow("off-line alone")
+        << 0x15 << 0x00 << QStringList{"CheckBox2"} << QByteArray("1340");
+    QTest::newRow("autonomous with off-line")
+        << 0x15 << 0x00 << QStringList{"CheckBox2", "CheckBox5"} << QByteArray("1360");
+    QTest::newRow("autonomous goes with off-line")
+        << 0x15 << 0x60 << QStringList{"CheckBox2"} << QByteArray("1300");
+    QTest::newRow("unused bits never go back")
+        << 0x15 << 0xFF << QStringList{} << QByteArray("13E7");
+    QTest::newRow("automatic change ticked on a model without it")
+        << 0x10 << 0x80 << QStringList{} << QByteArray("1380");
+    QTest::newRow("relays off by sensors, blocking")
+        << 0x15 << 0x00 << QStringList{"CheckBox22", "CheckBox23", "CheckBox1"}
+        << QByteArray("1307");
+}
+
+void SettingsOperationsTest::writeFlags() {
+    QFETCH(int, typeCode);
+    QFETCH(int, flagsRead);
+    QFETCH(QStringList, clicks);
+    QFETCH(QByteArray, flagsPair);
+
+    ProgramFixture fixture;
+    sim::Terminal& terminal = addTerminal(fixture, std::uint8_t(typeCode), {{0x13, flagsRead}});
+    readAndForget(fixture);
+    for (const QString& name : clicks) {
+        box(fixture, name)->click();
+    }
+
+    click(fixture, "Button4");
+    const QByteArray command = "!101411141214" + flagsPair + "191018001A0016141714?";
+    QCOMPARE(fixture.frames().value(0), frameTo('G', command));
+    QCOMPARE(terminal.memory()[0x13], std::uint8_t(QByteArray::fromHex(flagsPair.mid(2))[0]));
+    QCOMPARE(fixture.notifier.messages, QStringList{SettingsLoaded});
+}
+
+void SettingsOperationsTest::failedSendShowsNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("write") << "Button4" << QByteArray("!1063116412651360191018001A0016661767?");
+    QTest::newRow("off-line write") << "Button9" << QByteArray("!15C8140A?");
+}
+
+void SettingsOperationsTest::failedSendShowsNothing() {
+    QFETCH(QString, button);
+    QFETCH(QByteArray, command);
+
+    ProgramFixture fixture;
+    sim::Terminal& terminal = addTerminal(fixture, 0x15, {{0x13, 0x60}});
+    readAndForget(fixture);
+    sim::TerminalFaults faults;
+    faults.silent = true;
+    terminal.setFaults(faults);
+    const QStringList typed = {"99", "100", "101", "102", "103", "10", "200"};
+    const QStringList fields = SettingsEdits + QStringList{"Edit8", "Edit9"};
+    for (qsizetype k = 0; k < typed.size(); ++k) {
+        typeInto(fixture, fields[k], typed[k]);
+    }
+
+    click(fixture, button.toLatin1().constData());
+    // Every attempt of the acknowledged write, then nothing: no wait, no read-back, no message.
+    QCOMPARE(fixture.frames(), QList<QByteArray>(5, frameTo('G', command)));
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QCOMPARE(texts(fixture, fields), typed);
+}
+
+void SettingsOperationsTest::failedReadBackGivesNoConfirmation() {
+    ProgramFixture fixture;
+    sim::Terminal& terminal = addTerminal(fixture, 0x15);
+    readAndForget(fixture);
+    sim::TerminalFaults faults;
+    faults.replyFault = sim::ReplyFault::NotHex;
+    terminal.setFaults(faults);
+
+    click(fixture, "Button4");
+    QCOMPARE(fixture.frames().size(), 2);
+    QCOMPARE(fixture.notifier.messages, QStringList{ReadFailed});
+    QCOMPARE(texts(fixture, SettingsEdits), QStringList(5, QString()));
+}
+
+void SettingsOperationsTest::offlineWrite() {
+    ProgramFixture fixture;
+    sim::Terminal& terminal = addTerminal(fixture, 0x15, {{0x13, 0x60}});
+    setMasterCard(terminal);
+    readAndForget(fixture);
+    typeInto(fixture, "Edit8", "10");
+    typeInto(fixture, "Edit9", "200");
+
+    click(fixture, "Button9");
+    QCOMPARE(fixture.frames(), framesTo('G', {"!15C8140A?", SettingsRead, OfflineRead}));
+    QCOMPARE(fixture.notifier.messages, QStringList{OfflineSettingsLoaded});
+    QCOMPARE(terminal.memory()[0x14], std::uint8_t(10));
+    QCOMPARE(terminal.memory()[0x15], std::uint8_t(200));
+    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"0A1B2C3D4E", "10", "200"}));
+    QVERIFY2(gapUs(fixture, 0) >= 500'000 && gapUs(fixture, 0) < 600'000,
+             qPrintable(QString::number(gapUs(fixture, 0))));
+}
+
+void SettingsOperationsTest::offlineWriteRefusals_data() {
+    QTest::addColumn<QString>("cardWait");
+    QTest::addColumn<QString>("memoryErase");
+    QTest::addColumn<QString>("refusedLabel");
+
+    QTest::newRow("card wait 0") << "0"
+                                 << "200"
+                                 << "Ожидание карточки";
+    QTest::newRow("card wait first") << ""
+                                     << "300"
+                                     << "Ожидание карточки";
+    QTest::newRow("memory erase 256") << "10"
+                                      << "256"
+                                      << "Стирание памяти";
+}
+
+void SettingsOperationsTest::offlineWriteRefusals() {
+    QFETCH(QString, cardWait);
+    QFETCH(QString, memoryErase);
+    QFETCH(QString, refusedLabel);
+
+    ProgramFixture fixture;
+    addTerminal(fixture, 0x15, {{0x13, 0x60}});
+    readAndForget(fixture);
+    typeInto(fixture, "Edit8", cardWait);
+    typeInto(fixture, "Edit9", memoryErase);
+
+    click(fixture, "Button9");
+    QCOMPARE(fixture.notifier.messages,
+             QStringList{QStringLiteral("Недопустимое значение параметра '") + refusedLabel +
+                         QStringLiteral("'!")});
+    QVERIFY(fixture.frames().isEmpty());
+}
+
+void SettingsOperationsTest::offlineWriteToATerminalThatLeftAutonomousMode() {
+    ProgramFixture fixture;
+    sim::Terminal& terminal = addTerminal(fixture, 0x15, {{0x13, 0x60}});
+    readAndForget(fixture);
+    terminal.setMemory(0x13, 0x40);
+    typeInto(fixture, "Edit8", "10");
+    typeInto(fixture, "Edit9", "200");
+
+    click(fixture, "Button9");
+    QCOMPARE(fixture.frames(), framesTo('G', {"!15C8140A?", SettingsRead}));
+    QCOMPARE(fixture.notifier.messages, QStringList{OfflineSettingsLoaded});
+    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"", "", ""}));
+    QVERIFY(!edit(fixture, "Edit8")->isEnabled());
+    QVERIFY(!fixture.find<QPushButton>("Button9")->isEnabled());
+}
+
+QTEST_MAIN(SettingsOperationsTest)
+#include "tst_settingsoperations.moc"
