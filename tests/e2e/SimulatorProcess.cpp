@@ -1,0 +1,61 @@
+#include "SimulatorProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+constexpr int StartTimeoutMs = 10'000;
+constexpr int StopTimeoutMs = 5'000;
+}  // namespace
+
+QString SimulatorProcess::program() {
+    return QStringLiteral(KALVOR_SIM_PROGRAM);
+}
+
+SimulatorProcess::SimulatorProcess(const QStringList& arguments)
+    : logPath_(logDir_.filePath(QStringLiteral("kalvor-sim.log"))) {
+    process_.setStandardOutputFile(logPath_);
+    process_.setStandardErrorFile(logPath_, QIODevice::Append);
+    process_.start(program(), arguments);
+    if (!process_.waitForStarted(StartTimeoutMs)) {
+        return;
+    }
+    QDeadlineTimer deadline(StartTimeoutMs);
+    while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+        const QString text = log();
+        if (text.contains(QLatin1Char('\n'))) {
+            devicePath_ = text.section(QLatin1Char('\n'), 0, 0);
+            return;
+        }
+        QThread::msleep(10);
+    }
+}
+
+SimulatorProcess::~SimulatorProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(StopTimeoutMs);
+    }
+}
+
+QString SimulatorProcess::log() const {
+    QFile file(logPath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+bool SimulatorProcess::stop() {
+    if (process_.state() != QProcess::Running) {
+        return false;
+    }
+    process_.terminate();
+    if (process_.waitForFinished(StopTimeoutMs)) {
+        return process_.exitStatus() == QProcess::NormalExit;
+    }
+    process_.kill();
+    process_.waitForFinished(StopTimeoutMs);
+    return false;
+}
