@@ -1,6 +1,8 @@
 #include "TForm1.h"
 
 #include "Controls.h"
+#include "LineMonitor.h"
+#include "RawSender.h"
 #include "SettingsOperations.h"
 #include "TForm2.h"
 #include "TForm3.h"
@@ -25,8 +27,10 @@ TForm1::TForm1(const Seams& seams, QWidget* parent)
     move(17, 3);
     selection_ = std::make_unique<TerminalSelection>(*this, seams.notifier);
     settings_ = std::make_unique<SettingsOperations>(*this, exchange_, *selection_, seams.notifier);
+    monitor_ = std::make_unique<LineMonitor>(*this, exchange_, seams.notifier);
+    rawSender_ = std::make_unique<RawSender>(*this, port_, monitor_->pane(), seams.fileChooser,
+                                             seams.notifier);
     exchange_.smallMemorySelected = [this] { return ui_->RadioButton1->isChecked(); };
-    Timer1.setInterval(100);
 
     connect(ui_->Button7, &QPushButton::clicked, this, [this] { showPortDialog(); });
     connect(ui_->actionConnectToPort, &QAction::triggered, this, [this] { showPortDialog(); });
@@ -51,11 +55,7 @@ void TForm1::FormCreate() {
     ui_->CheckBox3->setChecked(true);
     ui_->CheckBox21->setEnabled(false);
     ui_->RadioButton1->setChecked(true);
-    ui_->RichEdit1->clear();
-    ui_->RichEdit1->moveCursor(QTextCursor::Start);
-    setFieldBackground(ui_->RichEdit1, systemMenuColour());
-    Timer1.stop();
-    ui_->Button13->setEnabled(false);
+    monitor_->prepareAtStartup();
     exchange_.MemoryTestActive = false;
 }
 

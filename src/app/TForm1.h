@@ -4,7 +4,6 @@
 #include "SerialPort.h"
 
 #include <QMainWindow>
-#include <QTimer>
 #include <memory>
 
 namespace Ui {
@@ -13,7 +12,9 @@ class TForm1;
 class Clock;
 class FileChooser;
 class LineDevice;
+class LineMonitor;
 class Notifier;
+class RawSender;
 class SettingsOperations;
 class TerminalSelection;
 class TForm2;
@@ -44,8 +45,8 @@ public:
     FrameExchange& exchange() { return exchange_; }
     TerminalSelection& selection() { return *selection_; }
     SettingsOperations& settings() { return *settings_; }
-
-    QTimer Timer1;
+    LineMonitor& monitor() { return *monitor_; }
+    RawSender& rawSender() { return *rawSender_; }
 
 private:
     void FormCreate();
@@ -60,6 +61,8 @@ private:
     FrameExchange exchange_;
     std::unique_ptr<TerminalSelection> selection_;
     std::unique_ptr<SettingsOperations> settings_;
+    std::unique_ptr<LineMonitor> monitor_;
+    std::unique_ptr<RawSender> rawSender_;
     TForm2* portDialog_ = nullptr;
     TForm3* aboutBox_ = nullptr;
     TForm6* configurator_ = nullptr;

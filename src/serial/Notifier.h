@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <exception>
+#include <utility>
 
 // The modal message box with a fixed text and an OK button.
 class Notifier {
@@ -8,3 +10,17 @@ public:
     virtual ~Notifier() = default;
     virtual void showMessage(const QString& text) = 0;
 };
+
+// The program's top-level failure display, for connecting a handler to its control: a failure
+// that escapes the handler (its text in UTF-8) is shown in a message box, and the program goes
+// on with its state as the handler left it.
+template <class Handler>
+auto reportingFailures(Notifier& notifier, Handler handler) {
+    return [&notifier, handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (const std::exception& failure) {
+            notifier.showMessage(QString::fromUtf8(failure.what()));
+        }
+    };
+}

@@ -2,11 +2,13 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 
 namespace {
 constexpr int StartTimeoutMs = 10'000;
 constexpr int StopTimeoutMs = 5'000;
+constexpr int LogLinesOnFailure = 60;
 }  // namespace
 
 QString SimulatorProcess::program() {
@@ -36,6 +38,12 @@ SimulatorProcess::~SimulatorProcess() {
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(StopTimeoutMs);
+    }
+    if (QTest::currentTestFailed()) {
+        const QStringList lines = log().split(QLatin1Char('\n'));
+        qWarning().noquote() << "kalvor-sim's log, the end:\n"
+                             << lines.mid(std::max<qsizetype>(0, lines.size() - LogLinesOnFailure))
+                                    .join(QLatin1Char('\n'));
     }
 }
 

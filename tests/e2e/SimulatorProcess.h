@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 
 // kalvor-sim as a process of its own, with its log in a file: a pipe that nobody drains while
-// the program under test blocks would stall the simulator. It is always stopped in the end.
+// the program under test blocks would stall the simulator. It is always stopped in the end, and
+// when the test failed the end of its log is printed: it shows what went over the line.
 class SimulatorProcess {
 public:
     explicit SimulatorProcess(const QStringList& arguments);

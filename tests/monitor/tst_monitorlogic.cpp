@@ -1,3 +1,4 @@
+#include "PaneText.h"
 #include "RawSend.h"
 #include "SensorPacketRecogniser.h"
 
@@ -26,6 +27,12 @@ private Q_SLOTS:
     void stringSend();
     void fileSend_data();
     void fileSend();
+
+    void paneCharacters_data();
+    void paneCharacters();
+    void everyVisibleByteIsRecognisable();
+    void paneLines_data();
+    void paneLines();
 };
 
 void TestMonitorLogic::sensorPackets_data() {
@@ -132,6 +139,81 @@ void TestMonitorLogic::fileSend() {
     QFETCH(bool, addCheckBytes);
     QFETCH(QByteArray, expected);
     QCOMPARE(fileSendData(content, addCheckBytes), expected);
+}
+
+void TestMonitorLogic::paneCharacters_data() {
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("character");
+
+    QTest::newRow("0x00 invisible") << 0x00 << 0x200B;
+    QTest::newRow("0x01 as an OEM font draws it") << 0x01 << 0x263A;
+    QTest::newRow("0x07 not as the bullet 0x95") << 0x07 << 0x25E6;
+    QTest::newRow("line feed") << 0x0A << 0x25D9;
+    QTest::newRow("carriage return") << 0x0D << 0x266A;
+    QTest::newRow("0x14 not as the pilcrow 0xB6") << 0x14 << 0x25AA;
+    QTest::newRow("0x15 not as the section sign 0xA7") << 0x15 << 0x25AB;
+    QTest::newRow("0x1F") << 0x1F << 0x25BC;
+    QTest::newRow("space") << 0x20 << 0x20;
+    QTest::newRow("'?'") << 0x3F << 0x3F;
+    QTest::newRow("'~'") << 0x7E << 0x7E;
+    QTest::newRow("0x7F") << 0x7F << 0x2302;
+    QTest::newRow("0x80 Cyrillic") << 0x80 << 0x0402;
+    QTest::newRow("0x88 euro sign") << 0x88 << 0x20AC;
+    QTest::newRow("0x98 has no character") << 0x98 << 0xFFFD;
+    QTest::newRow("0xA0 no-break space") << 0xA0 << 0xA0;
+    QTest::newRow("0xAD soft hyphen would not show") << 0xAD << 0xFFFD;
+    QTest::newRow("0xC0 capital A") << 0xC0 << 0x0410;
+    QTest::newRow("0xFF small ya") << 0xFF << 0x044F;
+}
+
+void TestMonitorLogic::paneCharacters() {
+    QFETCH(int, byte);
+    QFETCH(int, character);
+    QCOMPARE(int(paneCharacter(std::uint8_t(byte)).unicode()), character);
+    QCOMPARE(paneText(QByteArray(1, char(byte)), 0), QString(QChar(character)));
+}
+
+void TestMonitorLogic::everyVisibleByteIsRecognisable() {
+    QHash<QChar, int> byteOf;
+    for (int byte = 0; byte < 256; ++byte) {
+        const QChar character = paneCharacter(std::uint8_t(byte));
+        if (character == QChar(QChar::ReplacementCharacter)) {
+            QVERIFY2(byte == 0x98 || byte == 0xAD, qPrintable(QString::number(byte, 16)));
+            continue;
+        }
+        QVERIFY2(!byteOf.contains(character), qPrintable(QStringLiteral("%1 and %2 look alike")
+                                                             .arg(byteOf.value(character), 0, 16)
+                                                             .arg(byte, 0, 16)));
+        byteOf.insert(character, byte);
+    }
+}
+
+void TestMonitorLogic::paneLines_data() {
+    QTest::addColumn<int>("count");   // bytes 'x'
+    QTest::addColumn<int>("column");  // characters already in the line
+    QTest::addColumn<QList<int>>("lineLengths");
+
+    QTest::newRow("nothing") << 0 << 0 << QList<int>{0};
+    QTest::newRow("nothing at a full line") << 0 << 80 << QList<int>{0};
+    QTest::newRow("one full line") << 80 << 0 << QList<int>{80};
+    QTest::newRow("one byte more") << 81 << 0 << QList<int>{80, 1};
+    QTest::newRow("two full lines") << 160 << 0 << QList<int>{80, 80};
+    QTest::newRow("the line filled up") << 3 << 78 << QList<int>{2, 1};
+    QTest::newRow("at a full line") << 1 << 80 << QList<int>{0, 1};
+    QTest::newRow("past a line the user made longer") << 2 << 95 << QList<int>{0, 2};
+}
+
+void TestMonitorLogic::paneLines() {
+    QFETCH(int, count);
+    QFETCH(int, column);
+    QFETCH(QList<int>, lineLengths);
+
+    QList<int> lengths;
+    for (const QString& line : paneText(QByteArray(count, 'x'), column).split(QLatin1Char('\n'))) {
+        QVERIFY(line == QString(line.size(), QLatin1Char('x')));
+        lengths.append(int(line.size()));
+    }
+    QCOMPARE(lengths, lineLengths);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorLogic)

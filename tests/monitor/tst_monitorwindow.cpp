@@ -1,0 +1,653 @@
+// The line monitor and the raw sends, through the main window on the simulated line.
+#include "Controls.h"
+#include "LineMonitor.h"
+#include "ProgramFixture.h"
+#include "RawSender.h"
+#include "SettingsStore.h"
+#include "Timing.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+const QString Zwsp = QString(QChar(0x200B));  // how the pane shows the byte 0x00
+
+QByteArray hex(const char* digits) {
+    return QByteArray::fromHex(digits);
+}
+
+QByteArray acknowledgement(char index) {
+    return hex("FFFFFFFF") + QByteArray(2, index) + hex("2B3F14");
+}
+
+// The pane's text as runs of one colour, "black:..." or "red:...", lines joined by '\n'.
+QStringList paneRuns(const QTextEdit* pane) {
+    QStringList runs;
+    QString lastColour;
+    const QTextDocument* document = pane->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin()) {
+            runs.last() += QLatin1Char('\n');
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QColor colour = fragment.charFormat().foreground().color();
+            const QString name = colour == QColor(0, 0, 0)     ? QStringLiteral("black")
+                                 : colour == QColor(255, 0, 0) ? QStringLiteral("red")
+                                                               : colour.name();
+            if (name == lastColour) {
+                runs.last() += fragment.text();
+            } else {
+                runs.append(name + QLatin1Char(':') + fragment.text());
+                lastColour = name;
+            }
+        }
+    }
+    return runs;
+}
+
+QString focusOf(ProgramFixture& fixture) {
+    QWidget* focused = fixture.window().focusWidget();
+    if (focused == nullptr) {
+        return QStringLiteral("none");
+    }
+    return focused == &fixture.window() ? QStringLiteral("window") : focused->objectName();
+}
+
+// The line's clock, telling when an exchange sleeps as the real clock does: the real one lets
+// timers fire then, and the monitor must keep off the line.
+class SleepReportingClock : public Clock {
+public:
+    explicit SleepReportingClock(sim::VirtualLine& line) : line_(line) {}
+
+    void Sleep(int ms) override {
+        sleeping_ = true;
+        if (auto once = std::exchange(duringNextSleep, {})) {
+            once();
+        }
+        line_.Sleep(ms);
+        sleeping_ = false;
+    }
+    std::int64_t nowUs() const override { return line_.nowUs(); }
+    bool waiting() const override { return sleeping_; }
+
+    std::function<void()> duringNextSleep;
+
+private:
+    sim::VirtualLine& line_;
+    bool sleeping_ = false;
+};
+
+}  // namespace
+
+class MonitorWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void monitorStates_data();
+    void monitorStates();
+    void bytesFromBeforeStartAreNeverShown();
+    void sensorPacketsInATick_data();
+    void sensorPacketsInATick();
+    void trafficRightAfterAnAcknowledgementFollowsItsEcho();
+    void answersTheSimulatedTerminalsPackets_data();
+    void answersTheSimulatedTerminalsPackets();
+    void continuousTrafficIsTakenTickByTickWithoutLoss();
+    void noTickTakesAnExchangesAnswer();
+    void userEditsBeforeTheNextTick_data();
+    void userEditsBeforeTheNextTick();
+    void longTrafficIsShownInLinesOfEightyBytes();
+
+    void sendString_data();
+    void sendString();
+    void enterInTheTextSendsAndKeepsTheFocus();
+    void echoFollowsTheReceivedTraffic();
+    void sendFile_data();
+    void sendFile();
+    void sendFileRemembersTheChoiceAndReadsTheFileAfresh();
+    void cancelledFileDialogOnlyMakesThePaneReadOnly();
+    void unreadableFile_data();
+    void unreadableFile();
+    void withNoPortOpen();
+
+private:
+    void click(const char* name) {
+        QTest::mouseClick(fixture_->find<QPushButton>(name), Qt::LeftButton);
+    }
+    void tick() { fixture_->window().monitor().Timer1Timer(); }
+    // Bytes that have all arrived by now.
+    void arrived(const QByteArray& bytes) {
+        const auto lineTimeUs = std::int64_t(bytes.size() * sim::byteTimeUs(sim::DefaultBaud));
+        fixture_->line.injectBytes(bytes, fixture_->line.nowUs() - lineTimeUs - 1);
+    }
+    void receive(const QByteArray& bytes) {
+        arrived(bytes);
+        tick();
+    }
+    QString writeFile(const QString& name, const QByteArray& content) {
+        const QString path = files_->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+            qFatal("cannot write the test file");
+        }
+        return path;
+    }
+    QTextEdit* pane() const { return fixture_->find<QTextEdit>("RichEdit1"); }
+    int monitorEnd() { return fixture_->window().monitor().pane().MonitorEnd; }
+    void chooseAddCheckBytes(int clicks) {
+        for (int i = 0; i < clicks; ++i) {
+            fixture_->find<QAction>("N4")->trigger();
+        }
+    }
+
+    std::unique_ptr<ProgramFixture> fixture_;
+    std::unique_ptr<QTemporaryDir> files_;
+};
+
+void MonitorWindowTest::init() {
+    fixture_ = std::make_unique<ProgramFixture>(QStringLiteral("COM1"), [](sim::VirtualLine& line) {
+        line.addTerminal('G', 0x33);
+        line.addTerminal('H', 0x34);
+    });
+    files_ = std::make_unique<QTemporaryDir>();
+}
+
+void MonitorWindowTest::cleanup() {
+    fixture_.reset();
+    files_.reset();
+}
+
+void MonitorWindowTest::monitorStates_data() {
+    QTest::addColumn<QStringList>("steps");  // buttons, or "receive" for a tick bringing "abc"
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("paneEnabled");
+    QTest::addColumn<bool>("windowColour");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("never started") << QStringList{} << false << false << false << ""
+                                   << "none";
+    QTest::newRow("started") << QStringList{"Button10"} << true << true << true << ""
+                             << "RichEdit1";
+    QTest::newRow("running") << QStringList{"Button10", "receive"} << true << true << true << "abc"
+                             << "RichEdit1";
+    QTest::newRow("stopped keeps the pane")
+        << QStringList{"Button10", "receive", "Button13"} << false << true << true << "abc"
+        << "window";
+    QTest::newRow("cleared while running")
+        << QStringList{"Button10", "receive", "Button11"} << true << true << true << ""
+        << "RichEdit1";
+    QTest::newRow("cleared while stopped")
+        << QStringList{"Button10", "receive", "Button13", "Button11"} << false << false << true
+        << ""
+        << "Button11";
+    QTest::newRow("cleared before any start")
+        << QStringList{"Button11"} << false << false << false << ""
+        << "Button11";
+    QTest::newRow("started again appends")
+        << QStringList{"Button10", "receive", "Button13", "Button10", "receive"} << true << true
+        << true << "abcabc"
+        << "RichEdit1";
+    QTest::newRow("cleared while running, then more")
+        << QStringList{"Button10", "receive", "Button11", "receive"} << true << true << true
+        << "abc"
+        << "RichEdit1";
+}
+
+void MonitorWindowTest::monitorStates() {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, running);
+    QFETCH(bool, paneEnabled);
+    QFETCH(bool, windowColour);
+    QFETCH(QString, text);
+    QFETCH(QString, focus);
+
+    for (const QString& step : steps) {
+        if (step == QLatin1String("receive")) {
+            receive("abc");
+        } else {
+            click(step.toLatin1().constData());
+        }
+    }
+    QCOMPARE(fixture_->window().monitor().Timer1.isActive(), running);
+    QCOMPARE(fixture_->window().monitor().Timer1.interval(), 100);
+    QCOMPARE(fixture_->find<QPushButton>("Button10")->isEnabled(), !running);
+    QCOMPARE(fixture_->find<QPushButton>("Button13")->isEnabled(), running);
+    QCOMPARE(pane()->isEnabled(), paneEnabled);
+    QCOMPARE(fieldBackground(pane()), windowColour ? systemWindowColour() : systemMenuColour());
+    QCOMPARE(pane()->toPlainText(), text);
+    QCOMPARE(monitorEnd(), int(text.size()));
+    QCOMPARE(focusOf(*fixture_), focus);
+    // Only an echo makes the pane read-only.
+    QVERIFY(!pane()->isReadOnly());
+    QVERIFY(fixture_->frames().isEmpty());
+}
+
+void MonitorWindowTest::bytesFromBeforeStartAreNeverShown() {
+    arrived("old");
+    click("Button10");
+    tick();
+    QCOMPARE(pane()->toPlainText(), QString());
+
+    receive("new");
+    QCOMPARE(pane()->toPlainText(), QStringLiteral("new"));
+}
+
+void MonitorWindowTest::sensorPacketsInATick_data() {
+    QTest::addColumn<QList<QByteArray>>("ticks");  // the bytes that have arrived before each tick
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QList<QByteArray>>("frames");
+
+    const QByteArray packetG = hex("FFFFFFFF4747313F");
+    QTest::newRow("packet answered")
+        << QList<QByteArray>{packetG} << true
+        << QStringList{QStringLiteral("black:яяяяGG1?"), QStringLiteral("red:яяяяGG+?")}
+        << QList<QByteArray>{acknowledgement('G')};
+    QTest::newRow("packet left alone when not asked")
+        << QList<QByteArray>{packetG} << false << QStringList{QStringLiteral("black:яяяяGG1?")}
+        << QList<QByteArray>{};
+    QTest::newRow("long packet answered")
+        << QList<QByteArray>{hex("FFFFFFFF484831323334353637") + "?"} << true
+        << QStringList{QStringLiteral("black:яяяяHH1234567?"), QStringLiteral("red:яяяяHH+?")}
+        << QList<QByteArray>{acknowledgement('H')};
+    QTest::newRow("packet split between ticks")
+        << QList<QByteArray>{hex("FFFFFFFF474731"), "?"} << true
+        << QStringList{QStringLiteral("black:яяяяGG1?")} << QList<QByteArray>{};
+    QTest::newRow("bytes after the packet are dropped by the acknowledgement")
+        << QList<QByteArray>{"12" + packetG + "xyz"} << true
+        << QStringList{QStringLiteral("black:12яяяяGG1?"), QStringLiteral("red:яяяяGG+?")}
+        << QList<QByteArray>{acknowledgement('G')};
+    QTest::newRow("traffic after an answered packet follows its echo")
+        << QList<QByteArray>{packetG, "xyz"} << true
+        << QStringList{QStringLiteral("black:яяяяGG1?"), QStringLiteral("red:яяяяGG+?"),
+                       QStringLiteral("black:xyz")}
+        << QList<QByteArray>{acknowledgement('G')};
+    // Nobody answers to 'Q': five attempts, nothing reported.
+    QTest::newRow("unanswered acknowledgement")
+        << QList<QByteArray>{hex("FFFFFFFF5151313F")} << true
+        << QStringList{QStringLiteral("black:яяяяQQ1?"), QStringLiteral("red:яяяяQQ+?")}
+        << QList<QByteArray>(5, acknowledgement('Q'));
+}
+
+void MonitorWindowTest::sensorPacketsInATick() {
+    QFETCH(QList<QByteArray>, ticks);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, runs);
+    QFETCH(QList<QByteArray>, frames);
+
+    fixture_->find<QCheckBox>("CheckBox26")->setChecked(answer);
+    click("Button10");
+    for (const QByteArray& bytes : ticks) {
+        receive(bytes);
+    }
+    QCOMPARE(paneRuns(pane()), runs);
+    QCOMPARE(fixture_->frames(), frames);
+    QCOMPARE(monitorEnd(), int(pane()->toPlainText().size()));
+    QCOMPARE(pane()->isReadOnly(), !frames.isEmpty());
+    QVERIFY(fixture_->notifier.messages.isEmpty());
+}
+
+void MonitorWindowTest::trafficRightAfterAnAcknowledgementFollowsItsEcho() {
+    fixture_->find<QCheckBox>("CheckBox26")->setChecked(true);
+    click("Button10");
+    // "xyz" comes in just after 'G' answered the acknowledgement, within the same tick.
+    fixture_->line.setWriteHook([this](const QByteArray&) {
+        fixture_->line.injectBytesAfter("xyz", 12'000);
+        fixture_->line.setWriteHook({});
+    });
+    receive(hex("FFFFFFFF4747313F"));
+
+    QCOMPARE(paneRuns(pane()), (QStringList{QStringLiteral("black:яяяяGG1?"),
+                                            QStringLiteral("red:яяяяGG+?"), "black:xyz"}));
+    QCOMPARE(monitorEnd(), 19);
+}
+
+void MonitorWindowTest::answersTheSimulatedTerminalsPackets_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("asked to answer") << true;
+    QTest::newRow("not asked") << false;
+}
+
+void MonitorWindowTest::answersTheSimulatedTerminalsPackets() {
+    QFETCH(bool, answer);
+
+    // 'G' sends its short packet every 0.8 s, 'H' the long one every 1.3 s.
+    sim::TerminalFaults shortPackets;
+    shortPackets.sensorPackets = {800'000, "1"};
+    fixture_->line.terminalWithIndex('G')->setFaults(shortPackets);
+    sim::TerminalFaults longPackets;
+    longPackets.sensorPackets = {1'300'000, "1234567"};
+    fixture_->line.terminalWithIndex('H')->setFaults(longPackets);
+    fixture_->find<QCheckBox>("CheckBox26")->setChecked(answer);
+    click("Button10");
+    const std::int64_t started = fixture_->line.nowUs();
+    while (fixture_->line.nowUs() < started + 3'700'000) {
+        tick();
+    }
+
+    // By 3.7 s: G at 0.8, 1.6, 2.4 and 3.2 s; H at 1.3 and 2.6 s.
+    const QString packetG = QStringLiteral("яяяяGG1?");
+    const QString packetH = QStringLiteral("яяяяHH1234567?");
+    QStringList runs;
+    QList<QByteArray> frames;
+    QString traffic;
+    for (char index : {'G', 'H', 'G', 'G', 'H', 'G'}) {
+        traffic += index == 'G' ? packetG : packetH;
+        if (answer) {
+            runs << QStringLiteral("black:") + traffic
+                 << QStringLiteral("red:яяяя%1%1+?").arg(QLatin1Char(index));
+            frames << acknowledgement(index);
+            traffic.clear();
+        }
+    }
+    if (!answer) {
+        runs << QStringLiteral("black:") + traffic;
+    }
+    QCOMPARE(paneRuns(pane()).join(QLatin1Char('|')).remove(QLatin1Char('\n')),
+             runs.join(QLatin1Char('|')));
+    QCOMPARE(fixture_->frames(), frames);
+
+    int acknowledgementsHeard = 0;
+    for (const sim::TerminalEvent& event : fixture_->line.bus().takeEvents()) {
+        acknowledgementsHeard += event.text.contains(QStringLiteral("acknowledge"));
+    }
+    QCOMPARE(acknowledgementsHeard, answer ? 6 : 0);
+}
+
+void MonitorWindowTest::continuousTrafficIsTakenTickByTickWithoutLoss() {
+    // Five seconds of traffic with no gap, starting now.
+    QByteArray traffic;
+    for (int i = 0; i < 4800; ++i) {
+        traffic.append(char('A' + i % 26));
+    }
+    click("Button10");
+    fixture_->line.injectBytesAfter(traffic, 0);
+
+    int ticks = 0;
+    QString shown;
+    do {
+        const std::int64_t before = fixture_->line.nowUs();
+        tick();
+        ++ticks;
+        // Each tick ends after about two reads' waits, however much keeps coming.
+        QVERIFY(fixture_->line.nowUs() - before < 210'000);
+        shown = pane()->toPlainText().remove(QLatin1Char('\n'));
+    } while (shown.size() < traffic.size() && ticks < 100);
+
+    QCOMPARE(shown, QString::fromLatin1(traffic));
+}
+
+void MonitorWindowTest::noTickTakesAnExchangesAnswer() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, files_->path());
+    openSettingsStore(QStringLiteral("Software\\Kalvor"))
+        ->setValue(QStringLiteral("ComSettings/Port"), QStringLiteral("COM1"));
+    sim::VirtualLine line;
+    line.addTerminal('G', 0x33);
+    SleepReportingClock clock(line);
+    RecordingNotifier notifier;
+    ScriptedFileChooser fileChooser;
+    Program program(Seams{line, clock, notifier, fileChooser});
+    TForm1& window = program.mainWindow();
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button10")), Qt::LeftButton);
+
+    // The timer fires while the probe waits for its answer.
+    clock.duringNextSleep = [&window] { window.monitor().Timer1Timer(); };
+    QVERIFY(window.exchange().ProbeTerminal('G'));
+
+    QCOMPARE(line.writes().size(), std::size_t(1));
+    QCOMPARE(window.findChild<QTextEdit*>(QStringLiteral("RichEdit1"))->toPlainText(), QString());
+}
+
+void MonitorWindowTest::userEditsBeforeTheNextTick_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("end");
+
+    // The next bytes go where the last ones ended; MonitorEnd is the length after an append.
+    QTest::newRow("typed after the traffic") << "type"
+                                             << "abcdxy" << 6;
+    QTest::newRow("typed, stopped and started again") << "type, restart"
+                                                      << "abcxyd" << 6;
+    QTest::newRow("all deleted") << "delete all"
+                                 << "d" << 1;
+    QTest::newRow("the end deleted, caret at the start") << "delete the end"
+                                                         << "ad" << 2;
+}
+
+void MonitorWindowTest::userEditsBeforeTheNextTick() {
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    QFETCH(int, end);
+
+    click("Button10");
+    receive("abc");
+    if (edit.startsWith(QLatin1String("type"))) {
+        QTest::keyClicks(pane(), "xy");  // at the caret, which the last append left at the end
+    } else {
+        QTextCursor cursor(pane()->document());
+        cursor.setPosition(edit.endsWith(QLatin1String("all")) ? 0 : 1);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        pane()->moveCursor(QTextCursor::Start);
+    }
+    if (edit.endsWith(QLatin1String("restart"))) {
+        click("Button13");
+        click("Button10");
+    }
+    receive("d");
+    QCOMPARE(pane()->toPlainText(), text);
+    QCOMPARE(monitorEnd(), end);
+}
+
+void MonitorWindowTest::longTrafficIsShownInLinesOfEightyBytes() {
+    click("Button10");
+    receive(QByteArray(200, 'r'));
+    QCOMPARE(pane()->toPlainText(),
+             QString(80, u'r') + '\n' + QString(80, u'r') + '\n' + QString(40, u'r'));
+    QCOMPARE(monitorEnd(), 202);
+
+    // The echo goes on in the same line.
+    fixture_->find<QLineEdit>("Edit11")->setText(QString(50, u's'));
+    click("Button12");
+    QCOMPARE(paneRuns(pane()).last(),
+             QStringLiteral("red:") + QString(40, u's') + '\n' + QString(10, u's'));
+    QCOMPARE(monitorEnd(), 253);
+}
+
+void MonitorWindowTest::sendString_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("optionClicks");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<QStringList>("runs");
+
+    QTest::newRow("preamble") << QStringLiteral("яяяя") << 0 << QList<QByteArray>{hex("FFFFFFFF")}
+                              << QStringList{QStringLiteral("red:яяяя")};
+    QTest::newRow("preamble with the check byte")
+        << QStringLiteral("яяяя") << 1 << QList<QByteArray>{hex("FFFFFFFF00")}
+        << QStringList{QStringLiteral("red:яяяя") + Zwsp};
+    QTest::newRow("option ticked and unticked again")
+        << QStringLiteral("яяяя") << 2 << QList<QByteArray>{hex("FFFFFFFF")}
+        << QStringList{QStringLiteral("red:яяяя")};
+    QTest::newRow("abc with the check byte")
+        << "abc" << 1 << QList<QByteArray>{hex("61626360")} << QStringList{"red:abc`"};
+    QTest::newRow("a frame with its check byte")
+        << QStringLiteral("яяяя$4?") << 1 << QList<QByteArray>{hex("FFFFFFFF24343F2F")}
+        << QStringList{QStringLiteral("red:яяяя$4?/")};
+    QTest::newRow("empty") << "" << 0 << QList<QByteArray>{} << QStringList{};
+    QTest::newRow("empty with the check byte")
+        << "" << 1 << QList<QByteArray>{hex("00")} << QStringList{QStringLiteral("red:") + Zwsp};
+}
+
+void MonitorWindowTest::sendString() {
+    QFETCH(QString, text);
+    QFETCH(int, optionClicks);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QStringList, runs);
+
+    chooseAddCheckBytes(optionClicks);
+    fixture_->find<QLineEdit>("Edit11")->setText(text);
+    const std::int64_t before = fixture_->line.nowUs();
+    click("Button12");
+
+    QCOMPARE(fixture_->frames(), frames);
+    // No answer is awaited: only the bytes' own time on the line passes.
+    QVERIFY(fixture_->line.nowUs() - before < 20'000);
+    QCOMPARE(paneRuns(pane()), runs);
+    QCOMPARE(monitorEnd(), int(pane()->toPlainText().size()));
+    // The monitor was never started: the echo enables the pane but keeps its menu colour.
+    QVERIFY(pane()->isEnabled());
+    QVERIFY(pane()->isReadOnly());
+    QCOMPARE(fieldBackground(pane()), systemMenuColour());
+    QCOMPARE(focusOf(*fixture_), QStringLiteral("RichEdit1"));
+    QVERIFY(!fixture_->window().monitor().Timer1.isActive());
+}
+
+void MonitorWindowTest::enterInTheTextSendsAndKeepsTheFocus() {
+    auto* edit = fixture_->find<QLineEdit>("Edit11");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+
+    QCOMPARE(fixture_->frames(), (QList<QByteArray>{hex("FFFFFFFF"), hex("FFFFFFFF")}));
+    QCOMPARE(paneRuns(pane()), QStringList{QStringLiteral("red:яяяяяяяя")});
+    QCOMPARE(focusOf(*fixture_), QStringLiteral("Edit11"));
+    QCOMPARE(edit->text(), QStringLiteral("яяяя"));
+}
+
+void MonitorWindowTest::echoFollowsTheReceivedTraffic() {
+    click("Button10");
+    receive("abc");
+    click("Button12");
+    receive("d");
+    click("Button13");
+    click("Button12");
+
+    QCOMPARE(paneRuns(pane()), (QStringList{"black:abc", QStringLiteral("red:яяяя"), "black:d",
+                                            QStringLiteral("red:яяяя")}));
+    QCOMPARE(monitorEnd(), 12);
+    QCOMPARE(fieldBackground(pane()), systemWindowColour());
+}
+
+void MonitorWindowTest::sendFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("optionClicks");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<QStringList>("runs");
+
+    const QByteArray twoFrames = hex("FFFFFFFF24343F0D0AFFFFFFFF24343F");
+    QTest::newRow("two frames as they are") << twoFrames << 0 << QList<QByteArray>{twoFrames}
+                                            << QStringList{QStringLiteral("red:яяяя$4?♪◙яяяя$4?")};
+    QTest::newRow("two frames with check bytes")
+        << twoFrames << 1 << QList<QByteArray>{hex("FFFFFFFF24343F2F0D0AFFFFFFFF24343F28")}
+        << QStringList{QStringLiteral("red:яяяя$4?/♪◙яяяя$4?(")};
+    QTest::newRow("empty file") << QByteArray() << 1 << QList<QByteArray>{} << QStringList{};
+}
+
+void MonitorWindowTest::sendFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, optionClicks);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QStringList, runs);
+
+    chooseAddCheckBytes(optionClicks);
+    fixture_->fileChooser.answer = writeFile(QStringLiteral("frames.txt"), content);
+    const std::int64_t before = fixture_->line.nowUs();
+    click("Button14");
+
+    QCOMPARE(fixture_->fileChooser.lastTitle, QStringLiteral("Send File"));
+    QCOMPARE(fixture_->fileChooser.lastFilter, QString());
+    QCOMPARE(fixture_->fileChooser.lastStartPath, QStringLiteral("*.txt"));
+    QCOMPARE(fixture_->frames(), frames);
+    QVERIFY(fixture_->line.nowUs() - before < 50'000);
+    QCOMPARE(paneRuns(pane()), runs);
+    QCOMPARE(monitorEnd(), int(pane()->toPlainText().size()));
+    QVERIFY(pane()->isEnabled());
+    QVERIFY(pane()->isReadOnly());
+    QVERIFY(fixture_->notifier.messages.isEmpty());
+}
+
+void MonitorWindowTest::sendFileRemembersTheChoiceAndReadsTheFileAfresh() {
+    ScriptedFileChooser& chooser = fixture_->fileChooser;
+    const QString path = writeFile(QStringLiteral("first.txt"), "one");
+    chooser.answer = path;
+    click("Button14");
+    writeFile(QStringLiteral("first.txt"), "two");
+    click("Button14");
+    chooser.answer.clear();
+    click("Button14");
+
+    QCOMPARE(chooser.timesAsked, 3);
+    QCOMPARE(chooser.lastStartPath, path);
+    QCOMPARE(fixture_->frames(), (QList<QByteArray>{"one", "two"}));
+    QCOMPARE(paneRuns(pane()), QStringList{"red:onetwo"});
+    QCOMPARE(fixture_->window().rawSender().LastSentFile, path);
+}
+
+void MonitorWindowTest::cancelledFileDialogOnlyMakesThePaneReadOnly() {
+    click("Button14");
+
+    QCOMPARE(fixture_->fileChooser.timesAsked, 1);
+    QVERIFY(fixture_->frames().isEmpty());
+    QVERIFY(pane()->isReadOnly());
+    QVERIFY(!pane()->isEnabled());
+    QVERIFY(!fixture_->window().rawSender().FileChosen);
+
+    click("Button14");
+    QCOMPARE(fixture_->fileChooser.lastStartPath, QStringLiteral("*.txt"));
+}
+
+void MonitorWindowTest::unreadableFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << QStringLiteral("нет такого.txt");
+    QTest::newRow("a folder") << QStringLiteral("папка");
+}
+
+void MonitorWindowTest::unreadableFile() {
+    QFETCH(QString, name);
+
+    QDir(files_->path()).mkdir(QStringLiteral("папка"));
+    const QString path = files_->filePath(name);
+    fixture_->fileChooser.answer = path;
+    click("Button14");
+
+    QCOMPARE(fixture_->notifier.messages, QStringList{QStringLiteral("Cannot open file ") + path});
+    QVERIFY(fixture_->frames().isEmpty());
+    QVERIFY(pane()->toPlainText().isEmpty());
+    QVERIFY(!pane()->isReadOnly());
+
+    // The program goes on, and the next dialog offers the file that failed.
+    fixture_->fileChooser.answer.clear();
+    click("Button14");
+    QCOMPARE(fixture_->fileChooser.lastStartPath, path);
+    click("Button12");
+    QCOMPARE(fixture_->frames(), QList<QByteArray>{hex("FFFFFFFF")});
+}
+
+void MonitorWindowTest::withNoPortOpen() {
+    ProgramFixture fixture(QString{});
+    fixture.line.injectBytes("abc", fixture.line.nowUs());
+    QTest::mouseClick(fixture.find<QPushButton>("Button10"), Qt::LeftButton);
+    fixture.window().monitor().Timer1Timer();
+    QTest::mouseClick(fixture.find<QPushButton>("Button12"), Qt::LeftButton);
+
+    // The monitor runs and shows nothing; the echo is shown though nothing went out.
+    QVERIFY(fixture.window().monitor().Timer1.isActive());
+    QCOMPARE(paneRuns(fixture.find<QTextEdit>("RichEdit1")),
+             QStringList{QStringLiteral("red:яяяя")});
+    QVERIFY(fixture.line.writes().empty());
+    QVERIFY(fixture.notifier.messages.isEmpty());
+}
+
+QTEST_MAIN(MonitorWindowTest)
+#include "tst_monitorwindow.moc"
