@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "LineMonitor.h"
 #include "RawSender.h"
+#include "ServiceOperations.h"
 #include "SettingsOperations.h"
 #include "TForm2.h"
 #include "TForm3.h"
@@ -27,6 +28,8 @@ TForm1::TForm1(const Seams& seams, QWidget* parent)
     move(17, 3);
     selection_ = std::make_unique<TerminalSelection>(*this, seams.notifier);
     settings_ = std::make_unique<SettingsOperations>(*this, exchange_, *selection_, seams.notifier);
+    service_ = std::make_unique<ServiceOperations>(*this, exchange_, *selection_, *settings_,
+                                                   seams.notifier);
     monitor_ = std::make_unique<LineMonitor>(*this, exchange_, seams.notifier);
     rawSender_ = std::make_unique<RawSender>(*this, port_, monitor_->pane(), seams.fileChooser,
                                              seams.notifier);
@@ -57,6 +60,7 @@ void TForm1::FormCreate() {
     ui_->RadioButton1->setChecked(true);
     monitor_->prepareAtStartup();
     exchange_.MemoryTestActive = false;
+    service_->TransferTestActive = false;
 }
 
 void TForm1::showPortDialog() {

@@ -15,6 +15,7 @@ class LineDevice;
 class LineMonitor;
 class Notifier;
 class RawSender;
+class ServiceOperations;
 class SettingsOperations;
 class TerminalSelection;
 class TForm2;
@@ -45,6 +46,7 @@ public:
     FrameExchange& exchange() { return exchange_; }
     TerminalSelection& selection() { return *selection_; }
     SettingsOperations& settings() { return *settings_; }
+    ServiceOperations& service() { return *service_; }
     LineMonitor& monitor() { return *monitor_; }
     RawSender& rawSender() { return *rawSender_; }
 
@@ -61,6 +63,7 @@ private:
     FrameExchange exchange_;
     std::unique_ptr<TerminalSelection> selection_;
     std::unique_ptr<SettingsOperations> settings_;
+    std::unique_ptr<ServiceOperations> service_;
     std::unique_ptr<LineMonitor> monitor_;
     std::unique_ptr<RawSender> rawSender_;
     TForm2* portDialog_ = nullptr;

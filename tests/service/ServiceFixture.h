@@ -1,0 +1,150 @@
+#pragma once
+
+#include "ProgramFixture.h"
+#include "ServiceOperations.h"
+#include "TForm4.h"
+#include "TForm5.h"
+#include "TerminalSelection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+// Frames as the terminals hear them, for terminal index i.
+namespace frames {
+inline QByteArray withIndex(std::uint8_t index, const char* hexAfterIndex) {
+    return QByteArray::fromHex("ffffffff") + QByteArray(2, char(index)) +
+           QByteArray::fromHex(hexAfterIndex);
+}
+inline QByteArray probe(std::uint8_t index) {
+    return withIndex(index, "2b3f303216");
+}
+inline QByteArray restart(std::uint8_t index) {
+    return withIndex(index, "24313f2a");
+}
+inline QByteArray masterCard(std::uint8_t index) {
+    return withIndex(index, "24343f2f");
+}
+inline QByteArray memoryTest(std::uint8_t index) {
+    return withIndex(index, "2f383f28");
+}
+inline QByteArray transferTest(std::uint8_t index) {
+    return withIndex(index, "2b3f14");
+}
+// The settings read: "$$10111216171318191A01?".
+inline QByteArray settingsRead(std::uint8_t index) {
+    return withIndex(index, "242431303131313231363137313331383139314130313f4e");
+}
+// Set index: addressed to 'G', the new index twice before the '?'.
+inline QByteArray setIndex(std::uint8_t newIndex) {
+    return QByteArray::fromHex("ffffffff47472430") + QByteArray(2, char(newIndex)) +
+           QByteArray::fromHex("3f2b");
+}
+inline QList<QByteArray> repeated(const QByteArray& frame, int times) {
+    return QList<QByteArray>(times, frame);
+}
+}  // namespace frames
+
+// What a window showed when the program hid it again, and for how long it was up.
+struct Appearance {
+    std::int64_t shownUs = 0;
+    std::int64_t hiddenUs = 0;
+    QString title;
+    QString line1;
+    QString line2;
+    bool line2Shown = false;
+    bool errorsShown = false;
+    bool progressBarShown = false;
+    bool modal = false;
+};
+
+// Watches a window's showing and hiding on the simulated clock.
+class AppearanceLog : public QObject {
+public:
+    AppearanceLog(QWidget& window, sim::VirtualLine& line) : window_(window), line_(line) {
+        window.installEventFilter(this);
+    }
+
+    QList<Appearance> appearances;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_ || event->spontaneous()) {
+            return false;
+        }
+        if (event->type() == QEvent::Show) {
+            appearances.append(Appearance{});
+            appearances.last().shownUs = line_.nowUs();
+        } else if (event->type() == QEvent::Hide && !appearances.isEmpty()) {
+            Appearance& shown = appearances.last();
+            shown.hiddenUs = line_.nowUs();
+            shown.title = window_.windowTitle();
+            shown.line1 = child<QLabel>("Label1")->text();
+            shown.line2 = child<QLabel>("Label2")->text();
+            shown.line2Shown = !child<QLabel>("Label2")->isHidden();
+            shown.errorsShown = isShown("Label3");
+            shown.progressBarShown = isShown("ProgressBar1");
+            shown.modal = window_.isModal();
+        }
+        return false;
+    }
+
+private:
+    template <class Widget>
+    Widget* child(const char* name) const {
+        return window_.findChild<Widget*>(QLatin1String(name));
+    }
+    bool isShown(const char* name) const {
+        const auto* widget = child<QWidget>(name);
+        return widget != nullptr && !widget->isHidden();
+    }
+
+    QWidget& window_;
+    sim::VirtualLine& line_;
+};
+
+// The restart wait's one appearance: the caption and texts of the restart, for 8 s, not modal.
+inline void verifyRestartWait(const QList<Appearance>& appearances, const QString& caption) {
+    QCOMPARE(appearances.size(), 1);
+    const Appearance& wait = appearances.first();
+    QCOMPARE(wait.title, caption);
+    QCOMPARE(wait.hiddenUs - wait.shownUs, std::int64_t(8'000'000));
+    QCOMPARE(wait.line1, QStringLiteral("Ждите......"));
+    QCOMPARE(wait.line2, QStringLiteral("Идет перезагрузка контроллера"));
+    QVERIFY(wait.line2Shown);
+    QVERIFY(!wait.errorsShown);
+    QVERIFY(!wait.progressBarShown);
+    QVERIFY(!wait.modal);
+}
+
+// The program on the simulated line, with the service windows at hand.
+struct ServiceFixture {
+    ProgramFixture fixture;
+    TForm4& progressWindow = fixture.program->progressWindow();
+    TForm5& testingWindow = fixture.program->testingWindow();
+    ServiceOperations& service = fixture.window().service();
+
+    template <class Control>
+    Control* find(const char* name) const {
+        return fixture.find<Control>(name);
+    }
+    template <class Control>
+    Control* inProgressWindow(const char* name) const {
+        return progressWindow.findChild<Control*>(QLatin1String(name));
+    }
+
+    // Frees the selection and picks an index from the hex list, as the user would.
+    void select(const QString& hex) {
+        find<QCheckBox>("CheckBox3")->setChecked(false);
+        auto* hexList = find<QComboBox>("ComboBox1");
+        hexList->setCurrentIndex(hexList->findText(hex));
+    }
+    void click(const char* button) { find<QPushButton>(button)->click(); }
+    QList<QByteArray> frames() const { return fixture.frames(); }
+    const QStringList& messages() const { return fixture.notifier.messages; }
+};

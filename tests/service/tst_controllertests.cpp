@@ -1,0 +1,348 @@
+// The memory test with its testing window, and the transfer test in the progress window, on
+// the simulated line and clock.
+#include "ServiceFixture.h"
+
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+const QString NoAnswer = QStringLiteral("Нет ответа от терминала!");
+const QString MemoryPassed = QStringLiteral("Тест памяти завершен успешно!");
+const QString MemoryFault = QStringLiteral("Ошибка записи данных в память терминала!");
+const QString TransferPassed = QStringLiteral("Тест завершен успешно!");
+const QString TransferFailed = QStringLiteral("Ошибка тестирования!");
+const QString Wait = QStringLiteral("Ждите......");
+constexpr std::uint8_t H = 'H';
+constexpr std::uint8_t SmallMemoryType = 0x10;
+constexpr std::uint8_t LargeMemoryType = 0x20;
+constexpr std::int64_t NeverUs = 1'000'000'000;
+constexpr int TestFrames = 3000;
+constexpr int HalfWay = 1500;
+
+sim::TerminalTimings memoryTestTaking(std::int64_t us) {
+    sim::TerminalTimings timings;
+    timings.memoryTestUs = us;
+    return timings;
+}
+
+// Spoils single attempts of the transfer test by the number of the write (from 1): the
+// terminal answers '#' to a rejected one and nothing to an unanswered one; a stray '#' reaches
+// the port just ahead of the answer to its write.
+void spoilAttempts(ServiceFixture& f, sim::Terminal& terminal, const QList<int>& rejected,
+                   const QList<int>& unanswered, const QList<int>& strayHashes) {
+    sim::VirtualLine& line = f.fixture.line;
+    line.setWriteHook([&line, &terminal, rejected, unanswered, strayHashes,
+                       written = 0](const QByteArray&) mutable {
+        ++written;
+        if (strayHashes.contains(written)) {
+            line.injectBytesAfter(QByteArrayLiteral("#"), 1'000);
+        }
+        // The terminal has heard this write already: the faults are for the next one.
+        sim::TerminalFaults faults;
+        faults.rejectRate = rejected.contains(written + 1) ? 1.0 : 0.0;
+        faults.silent = unanswered.contains(written + 1);
+        terminal.setFaults(faults);
+    });
+}
+
+sim::TerminalFaults answeringOnly(int frames) {
+    sim::TerminalFaults faults;
+    faults.answerLimit = frames;
+    return faults;
+}
+}  // namespace
+
+class ControllerTestsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void memoryTestOutcome_data();
+    void memoryTestOutcome();
+    void memoryTestWaitsItsCycles_data();
+    void memoryTestWaitsItsCycles();
+    void aSecondMemoryTestWithoutReplyShowsNothing();
+    void memoryTestFrameUnanswered();
+    void transferTestOutcome_data();
+    void transferTestOutcome();
+    void transferTestEndsWhereTheTerminalFallsSilent();
+    void anotherTransferTestStartsFromZero();
+    void closingDuringTheTransferTestWaitsForItsEnd();
+    void restartWaitAfterATransferTestWithErrors();
+    void progressWindowKeys_data();
+    void progressWindowKeys();
+};
+
+void ControllerTestsTest::memoryTestOutcome_data() {
+    QTest::addColumn<int>("typeCode");
+    QTest::addColumn<bool>("largeMemoryChosen");
+    QTest::addColumn<bool>("memoryFault");
+    QTest::addColumn<QByteArray>("foreignReply");  // sent to the port while the terminal tests
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("3k terminal passes")
+        << int(SmallMemoryType) << false << false << QByteArray() << QStringList{MemoryPassed};
+    QTest::newRow("memory fault") << int(SmallMemoryType) << false << true << QByteArray()
+                                  << QStringList{MemoryFault};
+    QTest::newRow("12k terminal, 12k chosen")
+        << int(LargeMemoryType) << true << false << QByteArray() << QStringList{MemoryPassed};
+    // Its test outlasts the shorter wait.
+    QTest::newRow("12k terminal, 3k chosen")
+        << int(LargeMemoryType) << false << false << QByteArray() << QStringList{};
+    QTest::newRow("another first pair")
+        << int(SmallMemoryType) << false << false << QByteArray("H:3321?") << QStringList{};
+}
+
+void ControllerTestsTest::memoryTestOutcome() {
+    QFETCH(int, typeCode);
+    QFETCH(bool, largeMemoryChosen);
+    QFETCH(bool, memoryFault);
+    QFETCH(QByteArray, foreignReply);
+    QFETCH(QStringList, messages);
+
+    ServiceFixture f;
+    sim::VirtualLine& line = f.fixture.line;
+    sim::Terminal& terminal = line.addTerminal('H', std::uint8_t(typeCode));
+    sim::TerminalFaults faults;
+    faults.memoryFault = memoryFault;
+    terminal.setFaults(faults);
+    if (!foreignReply.isEmpty()) {
+        terminal.setTimings(memoryTestTaking(NeverUs));
+        line.setWriteHook(
+            [&](const QByteArray&) { line.injectBytesAfter(foreignReply, 1'000'000); });
+    }
+    f.find<QRadioButton>(largeMemoryChosen ? "RadioButton2" : "RadioButton1")->setChecked(true);
+    f.select(QStringLiteral("48"));
+    AppearanceLog testing(f.testingWindow, line);
+    f.click("Button15");
+
+    QCOMPARE(f.frames(), QList<QByteArray>{frames::memoryTest(H)});
+    QCOMPARE(f.messages(), messages);
+    QCOMPARE(testing.appearances.size(), 1);
+    QVERIFY(!f.testingWindow.isVisible());
+    QVERIFY(!f.fixture.window().exchange().MemoryTestActive);
+}
+
+void ControllerTestsTest::memoryTestWaitsItsCycles_data() {
+    QTest::addColumn<bool>("largeMemoryChosen");
+    QTest::addColumn<qint64>("waitUs");
+
+    // Each idle cycle: 50 ms asleep and a 100 ms read.
+    QTest::newRow("3k: 100 cycles") << false << qint64(15'000'000);
+    QTest::newRow("12k: 400 cycles") << true << qint64(60'000'000);
+}
+
+void ControllerTestsTest::memoryTestWaitsItsCycles() {
+    QFETCH(bool, largeMemoryChosen);
+    QFETCH(qint64, waitUs);
+
+    ServiceFixture f;
+    f.fixture.line.addTerminal('H', SmallMemoryType).setTimings(memoryTestTaking(NeverUs));
+    f.find<QRadioButton>(largeMemoryChosen ? "RadioButton2" : "RadioButton1")->setChecked(true);
+    f.select(QStringLiteral("48"));
+    AppearanceLog testing(f.testingWindow, f.fixture.line);
+    f.click("Button15");
+
+    QCOMPARE(testing.appearances.size(), 1);
+    const Appearance& shown = testing.appearances.first();
+    QCOMPARE(shown.hiddenUs - shown.shownUs, std::int64_t(waitUs));
+    QCOMPARE(shown.title, QStringLiteral("Kalvor"));
+    QCOMPARE(shown.line1, QStringLiteral("Ждите....."));
+    QCOMPARE(shown.line2, QStringLiteral("Идет тестирование"));
+    QVERIFY(!shown.modal);
+    QVERIFY(f.messages().isEmpty());
+}
+
+void ControllerTestsTest::aSecondMemoryTestWithoutReplyShowsNothing() {
+    ServiceFixture f;
+    sim::Terminal& terminal = f.fixture.line.addTerminal('H', SmallMemoryType);
+    f.select(QStringLiteral("48"));
+    f.click("Button15");
+    QCOMPARE(f.messages(), QStringList{MemoryPassed});
+
+    // The first reply's "21" is still in the payload; only a new reply counts.
+    terminal.setTimings(memoryTestTaking(NeverUs));
+    f.click("Button15");
+    QCOMPARE(f.frames(), frames::repeated(frames::memoryTest(H), 2));
+    QCOMPARE(f.messages(), QStringList{MemoryPassed});
+}
+
+void ControllerTestsTest::memoryTestFrameUnanswered() {
+    ServiceFixture f;
+    f.select(QStringLiteral("48"));
+    AppearanceLog testing(f.testingWindow, f.fixture.line);
+    f.click("Button15");
+
+    QCOMPARE(f.frames(), frames::repeated(frames::memoryTest(H), 5));
+    QCOMPARE(f.messages(), QStringList{NoAnswer});
+    QVERIFY(testing.appearances.isEmpty());
+}
+
+void ControllerTestsTest::transferTestOutcome_data() {
+    QTest::addColumn<QList<int>>("rejected");
+    QTest::addColumn<QList<int>>("unanswered");
+    QTest::addColumn<QList<int>>("strayHashes");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<int>("hashes");
+    QTest::addColumn<QString>("line1");
+    QTest::addColumn<QString>("line2");  // empty: hidden
+
+    QTest::newRow("every frame answered at once") << QList<int>{} << QList<int>{} << QList<int>{}
+                                                  << TestFrames << 0 << TransferPassed << QString();
+    // Only attempts without the answer count against the line.
+    QTest::newRow("a '#' ahead of an answer") << QList<int>{} << QList<int>{} << QList<int>{99}
+                                              << TestFrames << 1 << TransferPassed << QString();
+    QTest::newRow("three attempts unanswered, one with '#'")
+        << QList<int>{100} << QList<int>{200, 201} << QList<int>{} << TestFrames + 3 << 1
+        << QStringLiteral("Непринятых посылок (#): 1")
+        << QStringLiteral("Испорченных посылок ( ): 2");
+}
+
+void ControllerTestsTest::transferTestOutcome() {
+    QFETCH(QList<int>, rejected);
+    QFETCH(QList<int>, unanswered);
+    QFETCH(QList<int>, strayHashes);
+    QFETCH(int, writes);
+    QFETCH(int, hashes);
+    QFETCH(QString, line1);
+    QFETCH(QString, line2);
+
+    ServiceFixture f;
+    sim::Terminal& terminal = f.fixture.line.addTerminal('H', SmallMemoryType);
+    spoilAttempts(f, terminal, rejected, unanswered, strayHashes);
+    f.select(QStringLiteral("48"));
+    f.click("Button18");
+
+    QList<QByteArray> expected = frames::repeated(frames::transferTest(H), writes);
+    QCOMPARE(f.frames(), expected);
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.fixture.window().port().HashCount, hashes);
+    TForm4& window = f.progressWindow;
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isModal());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Тест передачи"));
+    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), line1);
+    auto* line2Label = f.inProgressWindow<QLabel>("Label2");
+    QCOMPARE(line2Label->isHidden(), line2.isEmpty());
+    if (!line2.isEmpty()) {
+        QCOMPARE(line2Label->text(), line2);
+    }
+    QCOMPARE(f.inProgressWindow<QLabel>("Label3")->isHidden(), line2.isEmpty());
+    auto* bar = f.inProgressWindow<QProgressBar>("ProgressBar1");
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(bar->maximum(), 300);
+    QCOMPARE(bar->value(), 300);
+    QVERIFY(f.service.TransferTestActive);
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!f.service.TransferTestActive);
+}
+
+void ControllerTestsTest::transferTestEndsWhereTheTerminalFallsSilent() {
+    ServiceFixture f;
+    f.fixture.line.addTerminal('H', SmallMemoryType).setFaults(answeringOnly(HalfWay));
+    f.select(QStringLiteral("48"));
+    QString line1WhileTheBoxIsOpen;
+    f.fixture.notifier.onMessage = [&](const QString&) {
+        line1WhileTheBoxIsOpen = f.inProgressWindow<QLabel>("Label1")->text();
+    };
+    f.click("Button18");
+
+    QList<QByteArray> expected = frames::repeated(frames::transferTest(H), HalfWay + 5);
+    QCOMPARE(f.frames(), expected);
+    QCOMPARE(f.messages(), QStringList{NoAnswer});
+    QCOMPARE(line1WhileTheBoxIsOpen, TransferFailed);
+    QVERIFY(f.progressWindow.isVisible());
+    QCOMPARE(f.inProgressWindow<QProgressBar>("ProgressBar1")->value(), HalfWay / 10);
+
+    // The window comes back to the front once the box is closed: nothing starts again.
+    f.progressWindow.FormActivate();
+    QCOMPARE(f.frames().size(), expected.size());
+    QCOMPARE(f.messages(), QStringList{NoAnswer});
+    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferFailed);
+}
+
+void ControllerTestsTest::anotherTransferTestStartsFromZero() {
+    ServiceFixture f;
+    sim::Terminal& terminal = f.fixture.line.addTerminal('H', SmallMemoryType);
+    terminal.setFaults(answeringOnly(HalfWay));
+    f.select(QStringLiteral("48"));
+    f.click("Button18");
+    QTest::keyClick(&f.progressWindow, Qt::Key_Return);
+    QVERIFY(!f.progressWindow.isVisible());
+
+    terminal.setFaults({});
+    f.fixture.clearRecords();
+    QList<int> barAtWrite;
+    QString line1AtFirstWrite;
+    f.fixture.line.setWriteHook([&](const QByteArray&) {
+        if (barAtWrite.isEmpty()) {
+            line1AtFirstWrite = f.inProgressWindow<QLabel>("Label1")->text();
+        }
+        barAtWrite.append(f.inProgressWindow<QProgressBar>("ProgressBar1")->value());
+    });
+    f.click("Button18");
+
+    QCOMPARE(line1AtFirstWrite, Wait);
+    QCOMPARE(barAtWrite.size(), TestFrames);
+    QCOMPARE(barAtWrite.first(), 0);
+    QCOMPARE(barAtWrite.at(10), 1);
+    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferPassed);
+    QCOMPARE(f.fixture.window().port().NoAnswerCount, 0);
+    QVERIFY(f.messages().isEmpty());
+}
+
+void ControllerTestsTest::closingDuringTheTransferTestWaitsForItsEnd() {
+    ServiceFixture f;
+    f.fixture.line.addTerminal('H', SmallMemoryType);
+    f.select(QStringLiteral("48"));
+    int written = 0;
+    f.fixture.line.setWriteHook([&](const QByteArray&) {
+        if (++written == 100) {
+            f.progressWindow.close();
+        }
+    });
+    f.click("Button18");
+
+    QCOMPARE(written, TestFrames);
+    QVERIFY(f.progressWindow.isVisible());
+    QVERIFY(f.service.TransferTestActive);
+    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferPassed);
+}
+
+void ControllerTestsTest::restartWaitAfterATransferTestWithErrors() {
+    ServiceFixture f;
+    sim::Terminal& terminal = f.fixture.line.addTerminal('G', SmallMemoryType);
+    spoilAttempts(f, terminal, {}, {100}, {});
+    f.click("Button18");
+    QVERIFY(!f.inProgressWindow<QLabel>("Label3")->isHidden());
+    QTest::keyClick(&f.progressWindow, Qt::Key_Return);
+
+    f.fixture.line.setWriteHook({});
+    terminal.setFaults({});
+    AppearanceLog progress(f.progressWindow, f.fixture.line);
+    f.click("Button16");
+    verifyRestartWait(progress.appearances, QStringLiteral("Установка исходных параметров"));
+}
+
+void ControllerTestsTest::progressWindowKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("a letter") << int(Qt::Key_A) << false;
+}
+
+void ControllerTestsTest::progressWindowKeys() {
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+
+    ServiceFixture f;
+    f.progressWindow.show();
+    QTest::keyClick(&f.progressWindow, Qt::Key(key));
+    QCOMPARE(f.progressWindow.isVisible(), !closes);
+}
+
+QTEST_MAIN(ControllerTestsTest)
+#include "tst_controllertests.moc"
