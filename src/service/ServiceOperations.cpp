@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Controls.h"
+#include "ExchangeMessages.h"
 #include "FrameExchange.h"
 #include "Notifier.h"
 #include "SerialPort.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr std::uint8_t DefaultIndex = TerminalSelection::DefaultIndex;
 constexpr int AfterPreamble = FrameExchange::AfterPreamble;
 
-const QString NoAnswer = QStringLiteral("Нет ответа от терминала!");
+const QString NoAnswer = QString::fromUtf8(ExchangeMessages::NoAnswer);
 const QString IndexSet = QStringLiteral("Индекс терминала установлен!");
 const QString SetIndexFailed1 = QStringLiteral("Ошибка установки индекса (1)!");
 const QString SetIndexFailed2 = QStringLiteral("Ошибка установки индекса (2)!");

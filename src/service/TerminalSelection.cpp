@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
+#include "ExchangeMessages.h"
 #include "Notifier.h"
 
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QValidator>
 
 namespace {
-const char* const WrongTerminalName = "Неправильное имя терминала!";
 
 // Limits what the user types (the program may put more there: eight hex digits of a refused
 // code) and turns typed letters into capitals where asked.
@@ -87,8 +87,8 @@ int TerminalSelection::GetSelectedIndex() {
         return 0;
     }
     SelectedIndex = parseHexIndex(text);
-    if (SelectedIndex < DefaultIndex || SelectedIndex > HighestIndex) {
-        notifier_.showMessage(QString::fromUtf8(WrongTerminalName));
+    if (!isTerminalIndex(SelectedIndex)) {
+        notifier_.showMessage(QString::fromUtf8(ExchangeMessages::WrongTerminalName));
         return 0;
     }
     setListText(charList_, shownItem(hexList_), fromWire(QByteArray(1, char(SelectedIndex))));

@@ -15,9 +15,6 @@ class QWidget;
 class TerminalSelection : public QObject, public SelectedTerminal {
     Q_OBJECT
 public:
-    static constexpr int DefaultIndex = 0x47;
-    static constexpr int HighestIndex = 0xFE;
-
     TerminalSelection(QWidget& window, Notifier& notifier);
 
     int GetSelectedIndex() override;

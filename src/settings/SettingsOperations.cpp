@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CommandTemplates.h"
 #include "Controls.h"
+#include "ExchangeMessages.h"
 #include "FrameExchange.h"
 #include "Notifier.h"
 #include "Presets.h"
@@ -16,18 +17,12 @@
 #include <utility>
 
 namespace {
-const char* const NoAnswer = "Нет ответа от терминала!";
-const char* const ReadFailed = "Ошибка установки имени или чтения данных!";
-const char* const WrongTerminalName = "Неправильное имя терминала!";
 // Both confirmations are spelt with a Latin 'a' after the first "з", as the users know them.
 const char* const SettingsLoaded = "Установки зaгружены в терминал!";
 const char* const OfflineSettingsLoaded = "Off-line установки зaгружены в терминал!";
 
 constexpr int SettingsWriteSettleMs = 400;
 constexpr int OfflineWriteSettleMs = 500;
-// The indices the selection accepts.
-constexpr int LowestIndex = 0x47;
-constexpr int HighestIndex = 0xFE;
 
 // Inputs 1..8 of the "Управление" and "Опрос входа" rows.
 constexpr std::array<const char*, 8> InputControlBoxNames = {
@@ -116,7 +111,7 @@ std::optional<Parsed> SettingsOperations::readFromTerminal(
     int index, const QByteArray& addresses, std::optional<Parsed> (*parse)(const QByteArray&)) {
     const QByteArray command = withParameters(exchange_.Templates.ReadCommand, addresses);
     if (!exchange_.SendFrame(command, std::uint8_t(index), FrameExchange::AfterPreamble)) {
-        notifier_.showMessage(QString::fromUtf8(NoAnswer));
+        notifier_.showMessage(QString::fromUtf8(ExchangeMessages::NoAnswer));
         return std::nullopt;
     }
     std::optional<Parsed> parsed;
@@ -124,7 +119,7 @@ std::optional<Parsed> SettingsOperations::readFromTerminal(
         parsed = parse(exchange_.payloadData());
     }
     if (!parsed) {
-        notifier_.showMessage(QString::fromUtf8(ReadFailed));
+        notifier_.showMessage(QString::fromUtf8(ExchangeMessages::ReadFailed));
     }
     return parsed;
 }
@@ -307,8 +302,8 @@ void SettingsOperations::Button9Click() {
     // This write addresses the index the last selection check stored, without checking again;
     // an index that check refused must not be written to.
     const int index = selection_.selectedIndex();
-    if (index < LowestIndex || index > HighestIndex) {
-        notifier_.showMessage(QString::fromUtf8(WrongTerminalName));
+    if (!SelectedTerminal::isTerminalIndex(index)) {
+        notifier_.showMessage(QString::fromUtf8(ExchangeMessages::WrongTerminalName));
         return;
     }
     const QByteArray command =
