@@ -254,15 +254,8 @@ void SettingsOperations::Button4Click() {
     if (index == 0) {
         return;
     }
-    const QByteArray command =
-        withParameters(exchange_.Templates.WriteCommand, settingsWriteParameters(settings));
-    if (!exchange_.SendFrame(command, std::uint8_t(index), FrameExchange::AfterPreamble)) {
-        return;
-    }
-    exchange_.clock().Sleep(SettingsWriteSettleMs);
-    if (ReadParameters()) {
-        notifier_.showMessage(QString::fromUtf8(SettingsLoaded));
-    }
+    writeAndReadBack(index, settingsWriteParameters(settings), SettingsWriteSettleMs,
+                     SettingsLoaded);
 }
 
 void SettingsOperations::Button5Click() {
@@ -306,15 +299,21 @@ void SettingsOperations::Button9Click() {
         notifier_.showMessage(QString::fromUtf8(ExchangeMessages::WrongTerminalName));
         return;
     }
-    const QByteArray command =
-        withParameters(exchange_.Templates.WriteCommand,
-                       offlineWriteParameters(std::uint8_t(cardWait), std::uint8_t(memoryErase)));
+    writeAndReadBack(index,
+                     offlineWriteParameters(std::uint8_t(cardWait), std::uint8_t(memoryErase)),
+                     OfflineWriteSettleMs, OfflineSettingsLoaded);
+}
+
+void SettingsOperations::writeAndReadBack(int index, const QByteArray& pairs, int settleMs,
+                                          const char* confirmation) {
+    const QByteArray command = withParameters(exchange_.Templates.WriteCommand, pairs);
     if (!exchange_.SendFrame(command, std::uint8_t(index), FrameExchange::AfterPreamble)) {
         return;
     }
-    exchange_.clock().Sleep(OfflineWriteSettleMs);
+    // The terminal stores the values before it can be read again; the read shows what it kept.
+    exchange_.clock().Sleep(settleMs);
     if (ReadParameters()) {
-        notifier_.showMessage(QString::fromUtf8(OfflineSettingsLoaded));
+        notifier_.showMessage(QString::fromUtf8(confirmation));
     }
 }
 

@@ -48,6 +48,10 @@ public:
     void applyPreset(const ConfiguratorPreset& preset);
 
 private:
+    // Writes the address/value pairs, waits for the terminal to store them and shows what
+    // it then reports, confirming when that read succeeds.
+    void writeAndReadBack(int index, const QByteArray& pairs, int settleMs,
+                          const char* confirmation);
     struct NumberField {
         QLineEdit* edit;
         QLabel* label;
