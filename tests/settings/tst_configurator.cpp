@@ -34,14 +34,6 @@ Control* inConfigurator(ProgramFixture& fixture, const char* name) {
     return control<Control>(fixture.program->configurator(), name);
 }
 
-QStringList texts(ProgramFixture& fixture, const QStringList& edits) {
-    QStringList shown;
-    for (const QString& name : edits) {
-        shown.append(edit(fixture, name.toLatin1().constData())->text());
-    }
-    return shown;
-}
-
 // The input numbers (1..8) ticked in a row.
 QList<int> tickedInputs(ProgramFixture& fixture, const QStringList& row) {
     QList<int> inputs;
@@ -51,16 +43,6 @@ QList<int> tickedInputs(ProgramFixture& fixture, const QStringList& row) {
         }
     }
     return inputs;
-}
-
-QStringList ticked(ProgramFixture& fixture, const QStringList& boxes) {
-    QStringList names;
-    for (const QString& name : boxes) {
-        if (box(fixture, name)->isChecked()) {
-            names.append(name);
-        }
-    }
-    return names;
 }
 
 void choosePreset(ProgramFixture& fixture, int position) {
@@ -151,14 +133,14 @@ void ConfiguratorTest::presetFillsTheFields() {
     readEverythingTicked(fixture);
     choosePreset(fixture, position);
 
-    QCOMPARE(texts(fixture, RelayAndProhibitionEdits),
+    QCOMPARE(fixture.texts(RelayAndProhibitionEdits),
              (QStringList{relayTime, relayTime, relayTime, relayTime, "20"}));
-    QCOMPARE(ticked(fixture, OtherBoxes), tickedBoxes);
+    QCOMPARE(fixture.ticked(OtherBoxes), tickedBoxes);
     QCOMPARE(tickedInputs(fixture, ControlBoxes), control);
     QCOMPARE(tickedInputs(fixture, PollBoxes), poll);
     // Unticking autonomous mode emptied and closed the off-line group; off-line mode stays
     // ticked, so autonomous mode may be ticked again.
-    QCOMPARE(texts(fixture, {"Edit7", "Edit8", "Edit9"}), (QStringList{"", "", ""}));
+    QCOMPARE(fixture.texts({"Edit7", "Edit8", "Edit9"}), (QStringList{"", "", ""}));
     QVERIFY(!edit(fixture, "Edit8")->isEnabled());
     QCOMPARE(fieldBackground(edit(fixture, "Edit8")), systemMenuColour());
     QVERIFY(!fixture.find<QPushButton>("Button9")->isEnabled());

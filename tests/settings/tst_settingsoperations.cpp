@@ -85,24 +85,6 @@ void typeInto(ProgramFixture& fixture, const QString& name, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-QStringList texts(ProgramFixture& fixture, const QStringList& edits) {
-    QStringList shown;
-    for (const QString& name : edits) {
-        shown.append(edit(fixture, name)->text());
-    }
-    return shown;
-}
-
-QStringList ticked(ProgramFixture& fixture, const QStringList& boxes) {
-    QStringList names;
-    for (const QString& name : boxes) {
-        if (box(fixture, name)->isChecked()) {
-            names.append(name);
-        }
-    }
-    return names;
-}
-
 QStringList enabled(ProgramFixture& fixture, const QStringList& boxes) {
     QStringList names;
     for (const QString& name : boxes) {
@@ -114,7 +96,7 @@ QStringList enabled(ProgramFixture& fixture, const QStringList& boxes) {
 }
 
 QStringList allTicked(ProgramFixture& fixture) {
-    return ticked(fixture, ModeBoxes + ControlBoxes + PollBoxes + SirenAndDoorBoxes);
+    return fixture.ticked(ModeBoxes + ControlBoxes + PollBoxes + SirenAndDoorBoxes);
 }
 
 // Frees the selection and types an index into the hex list as a user would.
@@ -240,7 +222,7 @@ void SettingsOperationsTest::readFillsEveryField() {
 
     QCOMPARE(fixture.notifier.messages, QStringList{});
     // Relay 1, relay 2, "Запрет", relay 3, relay 4; a 0 is shown although it cannot be written.
-    QCOMPARE(texts(fixture, SettingsEdits), (QStringList{"0", "255", "123", "3", "4"}));
+    QCOMPARE(fixture.texts(SettingsEdits), (QStringList{"0", "255", "123", "3", "4"}));
     // Flags 87: blocking, relays off by their sensors, automatic change. Control 81: inputs 1
     // and 8; poll 42: inputs 2 and 7; siren and door F5: the unused high bits count for nothing.
     QCOMPARE(allTicked(fixture),
@@ -282,17 +264,17 @@ void SettingsOperationsTest::readFlags() {
     click(fixture, "Button3");
 
     QCOMPARE(fixture.notifier.messages, QStringList{});
-    QCOMPARE(ticked(fixture, ModeBoxes), tickedBoxes);
+    QCOMPARE(fixture.ticked(ModeBoxes), tickedBoxes);
     QCOMPARE(box(fixture, "CheckBox5")->isEnabled(), autonomousEnabled);
     if (!offlineRead) {
         QCOMPARE(fixture.frames(), framesTo('G', {SettingsRead}));
-        QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"", "", ""}));
+        QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"", "", ""}));
         QVERIFY(!edit(fixture, "Edit8")->isEnabled());
         return;
     }
     QCOMPARE(fixture.frames(), framesTo('G', {SettingsRead, OfflineRead}));
     // The card number as sent, then card wait 05 and memory erase 1E in decimal.
-    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"0A1B2C3D4E", "5", "30"}));
+    QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"0A1B2C3D4E", "5", "30"}));
     for (const QString& name : OfflineEdits) {
         QCOMPARE(fieldBackground(edit(fixture, name)), systemWindowColour());
     }
@@ -325,7 +307,7 @@ void SettingsOperationsTest::readClearsBeforeTheSelectionCheck() {
     click(fixture, "Button3");
     QCOMPARE(fixture.notifier.messages, messages);
     QVERIFY(fixture.frames().isEmpty());
-    QCOMPARE(texts(fixture, SettingsEdits + QStringList{"Edit1", "Edit2"} + OfflineEdits),
+    QCOMPARE(fixture.texts(SettingsEdits + QStringList{"Edit1", "Edit2"} + OfflineEdits),
              QStringList(10, QString()));
     QCOMPARE(allTicked(fixture), QStringList{});
     // The model's boxes stay as the last read left them.
@@ -378,13 +360,13 @@ void SettingsOperationsTest::failedReads() {
 
     click(fixture, button.toLatin1().constData());
     QCOMPARE(fixture.notifier.messages, QStringList{message});
-    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"", "", ""}));
+    QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"", "", ""}));
     if (button == QLatin1String("Button3")) {
-        QCOMPARE(texts(fixture, SettingsEdits), QStringList(5, QString()));
+        QCOMPARE(fixture.texts(SettingsEdits), QStringList(5, QString()));
         QCOMPARE(allTicked(fixture), QStringList{});
     } else {
         // The main settings stay as read.
-        QCOMPARE(texts(fixture, SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
+        QCOMPARE(fixture.texts(SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
         QVERIFY(box(fixture, "CheckBox5")->isChecked());
     }
 }
@@ -400,7 +382,7 @@ void SettingsOperationsTest::offlineReadButtonReadsAgain() {
     click(fixture, "Button8");
     QCOMPARE(fixture.frames(), framesTo('G', {OfflineRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{});
-    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"0A1B2C3D4E", "255", "1"}));
+    QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"0A1B2C3D4E", "255", "1"}));
 }
 
 void SettingsOperationsTest::refusedSelectionSendsNothing_data() {
@@ -449,7 +431,7 @@ void SettingsOperationsTest::writeSendsTheExampleFrameAndShowsWhatTheTerminalHol
     QCOMPARE(terminal.memory()[0x12], std::uint8_t(20));
     QCOMPARE(terminal.memory()[0x19], std::uint8_t(0x10));
     // The fields show what the terminal now holds, not what was typed.
-    QCOMPARE(texts(fixture, SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
+    QCOMPARE(fixture.texts(SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
     QCOMPARE(edit(fixture, "Edit1")->text(), QStringLiteral("ЛИРС2-3К"));
     // The read-back starts after the terminal's answer and 400 ms for it to store the values.
     QVERIFY2(gapUs(fixture, 0) >= 400'000 && gapUs(fixture, 0) < 500'000,
@@ -492,7 +474,7 @@ void SettingsOperationsTest::writeNumberFields() {
                  QStringList{QStringLiteral("Недопустимое значение параметра '") + refusedLabel +
                              QStringLiteral("'!")});
         QVERIFY(fixture.frames().isEmpty());
-        QCOMPARE(texts(fixture, SettingsEdits), typed);
+        QCOMPARE(fixture.texts(SettingsEdits), typed);
         return;
     }
     QCOMPARE(fixture.frames(), framesTo('G', {command, SettingsRead}));
@@ -568,7 +550,7 @@ void SettingsOperationsTest::failedSendShowsNothing() {
     // Every attempt of the acknowledged write, then nothing: no wait, no read-back, no message.
     QCOMPARE(fixture.frames(), QList<QByteArray>(5, frameTo('G', command)));
     QCOMPARE(fixture.notifier.messages, QStringList{});
-    QCOMPARE(texts(fixture, fields), typed);
+    QCOMPARE(fixture.texts(fields), typed);
 }
 
 void SettingsOperationsTest::failedReadBackGivesNoConfirmation() {
@@ -582,7 +564,7 @@ void SettingsOperationsTest::failedReadBackGivesNoConfirmation() {
     click(fixture, "Button4");
     QCOMPARE(fixture.frames().size(), 2);
     QCOMPARE(fixture.notifier.messages, QStringList{ReadFailed});
-    QCOMPARE(texts(fixture, SettingsEdits), QStringList(5, QString()));
+    QCOMPARE(fixture.texts(SettingsEdits), QStringList(5, QString()));
 }
 
 void SettingsOperationsTest::offlineWrite() {
@@ -598,7 +580,7 @@ void SettingsOperationsTest::offlineWrite() {
     QCOMPARE(fixture.notifier.messages, QStringList{OfflineSettingsLoaded});
     QCOMPARE(terminal.memory()[0x14], std::uint8_t(10));
     QCOMPARE(terminal.memory()[0x15], std::uint8_t(200));
-    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"0A1B2C3D4E", "10", "200"}));
+    QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"0A1B2C3D4E", "10", "200"}));
     QVERIFY2(gapUs(fixture, 0) >= 500'000 && gapUs(fixture, 0) < 600'000,
              qPrintable(QString::number(gapUs(fixture, 0))));
 }
@@ -648,7 +630,7 @@ void SettingsOperationsTest::offlineWriteToATerminalThatLeftAutonomousMode() {
     click(fixture, "Button9");
     QCOMPARE(fixture.frames(), framesTo('G', {"!15C8140A?", SettingsRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{OfflineSettingsLoaded});
-    QCOMPARE(texts(fixture, OfflineEdits), (QStringList{"", "", ""}));
+    QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"", "", ""}));
     QVERIFY(!edit(fixture, "Edit8")->isEnabled());
     QVERIFY(!fixture.find<QPushButton>("Button9")->isEnabled());
 }

@@ -2,6 +2,9 @@
 
 #include "SettingsStore.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+
 namespace {
 const QString StoreKey = QStringLiteral("Software\\Kalvor");
 }
@@ -35,4 +38,22 @@ void ProgramFixture::clearRecords() {
 
 QVariant ProgramFixture::storedValue(const QString& key) const {
     return openSettingsStore(StoreKey)->value(key);
+}
+
+QStringList ProgramFixture::texts(const QStringList& edits) const {
+    QStringList shown;
+    for (const QString& name : edits) {
+        shown.append(find<QLineEdit>(name.toLatin1().constData())->text());
+    }
+    return shown;
+}
+
+QStringList ProgramFixture::ticked(const QStringList& boxes) const {
+    QStringList names;
+    for (const QString& name : boxes) {
+        if (find<QCheckBox>(name.toLatin1().constData())->isChecked()) {
+            names.append(name);
+        }
+    }
+    return names;
 }

@@ -27,6 +27,10 @@ public:
         return program->mainWindow().findChild<Control*>(QLatin1String(name));
     }
 
+    // The texts of the named edits, and the names of the boxes among `boxes` that are ticked.
+    QStringList texts(const QStringList& edits) const;
+    QStringList ticked(const QStringList& boxes) const;
+
     // The bytes of every write, in order.
     QList<QByteArray> frames() const;
     // Forgets what was written and said so far.
