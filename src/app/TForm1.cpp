@@ -14,7 +14,6 @@
 TForm1::TForm1(const Seams& seams, QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::TForm1>()),
-      seams_(seams),
       port_(seams.line, seams.clock),
       exchange_(port_, seams.clock) {
     ui_->setupUi(this);
@@ -50,7 +49,7 @@ void TForm1::FormCreate() {
     exchange_.Templates = CommandTemplates::standard();
     ui_->ComboBox1->setCurrentIndex(0);
     ui_->ComboBox2->setCurrentIndex(0);
-    // The hex list's capitals come with the selection's own set-up.
+    // The hex list turns typed letters into capitals from the selection's own set-up on.
     ui_->CheckBox5->setChecked(false);
     settings_->CheckBox5Click();
     ui_->CheckBox2->setChecked(false);

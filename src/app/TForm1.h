@@ -58,7 +58,6 @@ private:
     void N3Click();
 
     std::unique_ptr<Ui::TForm1> ui_;
-    Seams seams_;
     SerialPort port_;
     FrameExchange exchange_;
     std::unique_ptr<TerminalSelection> selection_;
