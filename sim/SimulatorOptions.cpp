@@ -222,6 +222,16 @@ void SimulatorCommandLine::applyPerTerminal(const QCommandLineOption& option, co
     }
 }
 
+// `apply(setup)` for the terminals named by the option's values, each a bare index.
+void SimulatorCommandLine::applyToNamedTerminals(const QCommandLineOption& option,
+                                                 const auto& apply) {
+    for (const QString& text : parser_.values(option)) {
+        for (TerminalSetup* setup : terminalsFor(option, readIndex(option, text))) {
+            apply(*setup);
+        }
+    }
+}
+
 SimulatorCommandLine::Outcome SimulatorCommandLine::parse(const QStringList& arguments) {
     options_ = {};
     error_.clear();
@@ -267,16 +277,9 @@ SimulatorCommandLine::Outcome SimulatorCommandLine::parse(const QStringList& arg
             options_.terminals[i].faults.seed = seed + i;
         }
 
-        for (const QString& text : parser_.values(silent_)) {
-            for (TerminalSetup* setup : terminalsFor(silent_, readIndex(silent_, text))) {
-                setup->faults.silent = true;
-            }
-        }
-        for (const QString& text : parser_.values(memoryFault_)) {
-            for (TerminalSetup* setup : terminalsFor(memoryFault_, readIndex(memoryFault_, text))) {
-                setup->faults.memoryFault = true;
-            }
-        }
+        applyToNamedTerminals(silent_, [](TerminalSetup& setup) { setup.faults.silent = true; });
+        applyToNamedTerminals(memoryFault_,
+                              [](TerminalSetup& setup) { setup.faults.memoryFault = true; });
         applyPerTerminal(dropAcks_, [this](TerminalSetup& setup, const QString& value) {
             setup.faults.ackDropRate = readRate(dropAcks_, value);
         });

@@ -46,6 +46,7 @@ public:
 private:
     void build();
     void applyPerTerminal(const QCommandLineOption& option, const auto& apply);
+    void applyToNamedTerminals(const QCommandLineOption& option, const auto& apply);
     std::vector<TerminalSetup*> terminalsFor(const QCommandLineOption& option,
                                              const std::optional<std::uint8_t>& index);
 

@@ -5,6 +5,11 @@
 #include <QTest>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <csignal>
+#endif
+
 namespace {
 constexpr int StartTimeoutMs = 10'000;
 constexpr int StopTimeoutMs = 5'000;
@@ -19,6 +24,10 @@ SimulatorProcess::SimulatorProcess(const QStringList& arguments)
     : logPath_(logDir_.filePath(QStringLiteral("kalvor-sim.log"))) {
     process_.setStandardOutputFile(logPath_);
     process_.setStandardErrorFile(logPath_, QIODevice::Append);
+#ifdef Q_OS_LINUX
+    // A test killed for its time limit runs no destructor; the simulator must not outlive it.
+    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     process_.start(program(), arguments);
     if (!process_.waitForStarted(StartTimeoutMs)) {
         return;

@@ -3,9 +3,13 @@
 // simulator's own process all matter. Few on purpose; each one takes seconds.
 #include "RealLineProgram.h"
 #include "SimulatorProcess.h"
+#include "TForm4.h"
+#include "TForm5.h"
+#include "TerminalSelection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -43,6 +47,17 @@ QStringList ticked(RealLineProgram& program) {
     return names;
 }
 
+// Frees the selection and picks an index from the hex list, as the user would.
+void select(RealLineProgram& program, const QString& hex) {
+    program.find<QCheckBox>("CheckBox3")->click();
+    auto* hexList = program.find<QComboBox>("ComboBox1");
+    hexList->setCurrentIndex(hexList->findText(hex));
+}
+
+qsizetype linesContaining(const QString& log, const QString& text) {
+    return log.split(QLatin1Char('\n')).filter(text).size();
+}
+
 void typeInto(RealLineProgram& program, const char* edit, const QString& text) {
     auto* field = program.find<QLineEdit>(edit);
     field->clear();
@@ -55,6 +70,10 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void settingsReadThenWriteWithReadBack();
+    void setIndexThenCancelIt();
+    void memoryTest_data();
+    void memoryTest();
+    void transferTestCountsWhatTheLineLost();
 };
 
 void EndToEndTest::settingsReadThenWriteWithReadBack() {
@@ -84,6 +103,96 @@ void EndToEndTest::settingsReadThenWriteWithReadBack() {
     QVERIFY(simulator.log().contains(QStringLiteral(
         "GG!1023111412141340191018021A0016141707?<6A>: write 10=23 11=14 12=14 13=40 19=10 "
         "18=02 1A=00 16=14 17=07, answered \"$?\"\n")));
+}
+
+void EndToEndTest::setIndexThenCancelIt() {
+    // Back as G well before the program's 8-second wait is over.
+    SimulatorProcess simulator({"--terminal", "G:15", "--restart-time", "1"});
+    QVERIFY(!simulator.devicePath().isEmpty());
+    RealLineProgram program(simulator.devicePath());
+
+    select(program, QStringLiteral("48"));
+    program.click("Button1");
+    QCOMPARE(program.notifier.messages, QStringList{"Индекс терминала установлен!"});
+
+    QElapsedTimer cancelling;
+    cancelling.start();
+    program.click("Button2");
+    QCOMPARE(program.notifier.messages,
+             (QStringList{"Индекс терминала установлен!", "Индекс терминала отменен!"}));
+    QVERIFY2(cancelling.elapsed() >= 8'000, qPrintable(QString::number(cancelling.elapsed())));
+    QVERIFY(program.find<QCheckBox>("CheckBox3")->isChecked());
+    QCOMPARE(program.window().selection().SelectedIndex, 0x47);
+    QVERIFY(!program.program->progressWindow().isVisible());
+
+    QVERIFY(simulator.stop());
+    const QString log = simulator.log();
+    QCOMPARE(linesContaining(log, QStringLiteral("G heard <FF><FF><FF><FF>GG$0HH?<2B>: set index "
+                                                 "to H, answered \"$?\"")),
+             1);
+    QCOMPARE(linesContaining(log, QStringLiteral("H heard <FF><FF><FF><FF>HH$1?<2A>: restart "
+                                                 "with factory settings, answered \"$?\"")),
+             1);
+    QCOMPARE(linesContaining(log, QStringLiteral("G restarted with the factory settings")), 1);
+}
+
+void EndToEndTest::memoryTest_data() {
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("memory sound") << QStringList{}
+                                  << QStringLiteral("Тест памяти завершен успешно!");
+    QTest::newRow("memory fault") << QStringList{"--memory-fault", "G"}
+                                  << QStringLiteral("Ошибка записи данных в память терминала!");
+}
+
+void EndToEndTest::memoryTest() {
+    QFETCH(QStringList, fault);
+    QFETCH(QString, message);
+    SimulatorProcess simulator(QStringList{"--terminal", "G:15", "--memory-test-time", "1"} +
+                               fault);
+    QVERIFY(!simulator.devicePath().isEmpty());
+    RealLineProgram program(simulator.devicePath());
+
+    QElapsedTimer testing;
+    testing.start();
+    program.click("Button15");
+    QCOMPARE(program.notifier.messages, QStringList{message});
+    // The reply came when the terminal had finished, not before.
+    QVERIFY2(testing.elapsed() >= 1'000, qPrintable(QString::number(testing.elapsed())));
+    QVERIFY(!program.program->testingWindow().isVisible());
+}
+
+void EndToEndTest::transferTestCountsWhatTheLineLost() {
+    SimulatorProcess simulator({"--terminal", "H:50", "--no-pace", "--reject", "0.002",
+                                "--drop-acks", "0.002", "--seed", "7"});
+    QVERIFY(!simulator.devicePath().isEmpty());
+    RealLineProgram program(simulator.devicePath());
+
+    select(program, QStringLiteral("48"));
+    program.click("Button18");
+    QVERIFY(simulator.stop());
+    const QString log = simulator.log();
+    const qsizetype rejected = linesContaining(log, QStringLiteral("rejected by fault"));
+    const qsizetype unacknowledged = linesContaining(log, QStringLiteral("acknowledgement lost"));
+    QVERIFY2(rejected > 0 && unacknowledged > 0, "the seed must spoil frames both ways");
+    // Every spoiled attempt was sent again, and nothing else was lost or doubled on the way.
+    QCOMPARE(linesContaining(log, QStringLiteral("H heard <FF><FF><FF><FF>HH+?<14>: ")),
+             3000 + rejected + unacknowledged);
+
+    TForm4& window = program.program->progressWindow();
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Тест передачи"));
+    QCOMPARE(program.notifier.messages, QStringList{});
+    QCOMPARE(window.findChild<QLabel*>("Label1")->text(),
+             QStringLiteral("Непринятых посылок (#): %1").arg(rejected));
+    QCOMPARE(window.findChild<QLabel*>("Label2")->text(),
+             QStringLiteral("Испорченных посылок ( ): %1").arg(unacknowledged));
+    QVERIFY(!window.findChild<QLabel*>("Label2")->isHidden());
+    QVERIFY(!window.findChild<QLabel*>("Label3")->isHidden());
+    QCOMPARE(window.findChild<QProgressBar*>("ProgressBar1")->value(), 300);
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(EndToEndTest)
