@@ -123,6 +123,13 @@ inline void verifyRestartWait(const QList<Appearance>& appearances, const QStrin
 }
 
 // The program on the simulated line, with the service windows at hand.
+// A terminal that answers this many frames, then falls silent for good.
+inline sim::TerminalFaults answeringOnly(int frames) {
+    sim::TerminalFaults faults;
+    faults.answerLimit = frames;
+    return faults;
+}
+
 struct ServiceFixture {
     ProgramFixture fixture;
     TForm4& progressWindow = fixture.program->progressWindow();
@@ -145,6 +152,16 @@ struct ServiceFixture {
         hexList->setCurrentIndex(hexList->findText(hex));
     }
     void click(const char* button) { find<QPushButton>(button)->click(); }
+    // Puts terminals of the given type on the line; a positive limit makes each fall
+    // silent after that many frames.
+    void putOnLine(const QByteArray& indexes, std::uint8_t typeCode, int answerLimit) {
+        for (char index : indexes) {
+            sim::Terminal& terminal = fixture.line.addTerminal(index, typeCode);
+            if (answerLimit > 0) {
+                terminal.setFaults(answeringOnly(answerLimit));
+            }
+        }
+    }
     QList<QByteArray> frames() const { return fixture.frames(); }
     const QStringList& messages() const { return fixture.notifier.messages; }
 };

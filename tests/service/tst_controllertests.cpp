@@ -44,12 +44,6 @@ void spoilAttempts(ServiceFixture& f, sim::Terminal& terminal, const QList<int>&
         terminal.setFaults(faults);
     });
 }
-
-sim::TerminalFaults answeringOnly(int frames) {
-    sim::TerminalFaults faults;
-    faults.answerLimit = frames;
-    return faults;
-}
 }  // namespace
 
 class ControllerTestsTest : public QObject {

@@ -19,12 +19,6 @@ constexpr std::uint8_t J = 'J';
 constexpr std::uint8_t SmallMemoryType = 0x10;
 constexpr std::int64_t SlowRestartUs = 20'000'000;
 
-sim::TerminalFaults answeringOnly(int frames) {
-    sim::TerminalFaults faults;
-    faults.answerLimit = frames;
-    return faults;
-}
-
 sim::TerminalTimings restartingIn(std::int64_t us) {
     sim::TerminalTimings timings;
     timings.restartUs = us;
@@ -109,12 +103,7 @@ void IndexOperationsTest::settingAnIndex() {
     QFETCH(QByteArray, indexesAfter);
 
     ServiceFixture f;
-    for (char index : onLine) {
-        sim::Terminal& terminal = f.fixture.line.addTerminal(index, SmallMemoryType);
-        if (answerLimit > 0) {
-            terminal.setFaults(answeringOnly(answerLimit));
-        }
-    }
+    f.putOnLine(onLine, SmallMemoryType, answerLimit);
     f.select(selected);
     fillSomeFields(f);
     f.click("Button1");
@@ -308,12 +297,7 @@ void IndexOperationsTest::masterCardInitialisation() {
     QFETCH(QStringList, messages);
 
     ServiceFixture f;
-    for (char index : onLine) {
-        sim::Terminal& terminal = f.fixture.line.addTerminal(index, SmallMemoryType);
-        if (answerLimit > 0) {
-            terminal.setFaults(answeringOnly(answerLimit));
-        }
-    }
+    f.putOnLine(onLine, SmallMemoryType, answerLimit);
     f.select(QStringLiteral("4A"));
     // The button belongs to the autonomous-mode group.
     f.find<QCheckBox>("CheckBox2")->setChecked(true);
