@@ -2,13 +2,14 @@
 // 10 MB of received traffic at the line's pace, and how long one tick takes once the pane
 // holds 10 MB. The program runs as main() builds it, on the simulated line, with its window
 // shown, so every tick's layout and painting are counted.
-#include "FileChooser.h"
-#include "LineMonitor.h"
-#include "Notifier.h"
-#include "Program.h"
-#include "SettingsStore.h"
 #include "Timing.h"
 #include "VirtualLine.h"
+#include "app/Program.h"
+#include "monitor/FileChooser.h"
+#include "protocol/Notifier.h"
+#include "serial/PortStore.h"
+#include "ui/MainWindow.h"
+#include "ui/MonitorPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using namespace kalvor;
 
 namespace {
 
@@ -49,7 +52,7 @@ QByteArray tickOfTraffic() {
 
 struct Monitor {
     sim::VirtualLine& line;
-    LineMonitor& monitor;
+    MonitorPanel& monitor;
     QTextEdit& pane;
 
     // One tick with `bytes` waiting, and the window brought up to date; its wall time in us.
@@ -58,7 +61,7 @@ struct Monitor {
         line.injectBytes(bytes, line.nowUs() - lineTimeUs - 1);
         QElapsedTimer timer;
         timer.start();
-        monitor.Timer1Timer();
+        monitor.monitorTick();
         QApplication::processEvents();
         return double(timer.nsecsElapsed()) / 1000.0;
     }
@@ -96,14 +99,14 @@ int main(int argc, char* argv[]) {
     SilentNotifier notifier;
     NoFileChooser fileChooser;
     Program program(Seams{line, line, notifier, fileChooser});
-    TForm1& window = program.mainWindow();
+    MainWindow& window = program.mainWindow();
     window.show();
     QApplication::processEvents();
     window.findChild<QPushButton*>(QStringLiteral("Button10"))->click();
     // The ticks are driven here, one after another, rather than every 100 ms.
-    window.monitor().Timer1.stop();
+    window.monitorPanel().timer().stop();
 
-    Monitor monitor{line, window.monitor(),
+    Monitor monitor{line, window.monitorPanel(),
                     *window.findChild<QTextEdit*>(QStringLiteral("RichEdit1"))};
     const QByteArray traffic = tickOfTraffic();
     constexpr qsizetype Megabyte = 1'000'000;

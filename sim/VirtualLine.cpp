@@ -20,7 +20,7 @@ void VirtualLine::setPortBusy(const QString& name, bool busy) {
     }
 }
 
-bool VirtualLine::open(const QString& portName, const LineSettings& settings) {
+bool VirtualLine::open(const QString& portName, const kalvor::LineSettings& settings) {
     if (isOpen() || !portNames_.contains(portName) || busyPorts_.contains(portName) ||
         settings.BaudRate == 0) {
         return false;
@@ -78,7 +78,7 @@ void VirtualLine::advanceTo(std::int64_t atUs) {
     collectFromLine();
 }
 
-void VirtualLine::Sleep(int ms) {
+void VirtualLine::sleep(int ms) {
     if (ms > 0) {
         advanceTo(nowUs_ + std::int64_t(ms) * 1000);
     }
@@ -139,7 +139,7 @@ std::optional<std::uint32_t> VirtualLine::waitForLineEvent(int ms) {
         case LineEvents::CtsChanged:
             return CtsChangedEvent;
         case LineEvents::None:
-            Sleep(ms);
+            sleep(ms);
             return 0u;
     }
     return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Bus.h"
-#include "Clock.h"
-#include "LineDevice.h"
+#include "serial/Clock.h"
+#include "serial/LineDevice.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +23,7 @@ struct LoggedWrite {
 
 // The serial port and the clock of a program under test, on a simulated line. Time moves only
 // when the program sleeps, waits or transmits, so an 8-second wait costs nothing.
-class VirtualLine : public LineDevice, public Clock {
+class VirtualLine : public kalvor::LineDevice, public kalvor::Clock {
 public:
     // What waitForLineEvent reports.
     enum class LineEvents {
@@ -35,7 +35,7 @@ public:
 
     explicit VirtualLine(std::uint32_t lineBaud = DefaultBaud);
 
-    bool open(const QString& portName, const LineSettings& settings) override;
+    bool open(const QString& portName, const kalvor::LineSettings& settings) override;
     bool close() override;
     bool isOpen() const override { return !openPort_.isEmpty(); }
     bool discardInput() override;
@@ -44,7 +44,7 @@ public:
     void write(const QByteArray& bytes, int timeoutMs) override;
     std::optional<std::uint32_t> waitForLineEvent(int ms) override;
 
-    void Sleep(int ms) override;
+    void sleep(int ms) override;
     std::int64_t nowUs() const override { return nowUs_; }
     // Moves time on to `atUs` (never back), as if the program slept.
     void advanceTo(std::int64_t atUs);

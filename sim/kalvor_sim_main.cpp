@@ -2,6 +2,7 @@
 // pseudo-terminal (or a serial device) that Kalvor opens as its port.
 #include "Bus.h"
 #include "HostSystem.h"
+#include "KalvorVersion.h"
 #include "RealTimeDriver.h"
 #include "SimulatorOptions.h"
 
@@ -49,7 +50,7 @@ QString describeLine(const sim::SimulatorOptions& options) {
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kalvor-sim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KALVOR_VERSION));
+    QCoreApplication::setApplicationVersion(QLatin1String(KalvorVersion));
 
     sim::SimulatorCommandLine commandLine;
     switch (commandLine.parse(QCoreApplication::arguments())) {

@@ -1,23 +1,34 @@
-#include "Program.h"
+#include "app/Program.h"
 
-#include "ServiceOperations.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TForm4.h"
-#include "TForm5.h"
-#include "TForm6.h"
+#include "ui/AboutDialog.h"
+#include "ui/ConfiguratorDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/MemoryTestDialog.h"
+#include "ui/PortDialog.h"
+#include "ui/ProgressDialog.h"
 
-Program::Program(const Seams& seams) {
-    form1_ = std::make_unique<TForm1>(seams);
-    form2_ = std::make_unique<TForm2>(form1_->port(), seams.notifier, *form1_, form1_.get());
-    form1_->attachPortDialog(form2_.get());
-    form3_ = std::make_unique<TForm3>(form1_.get());
-    form1_->attachAboutBox(form3_.get());
-    form4_ = std::make_unique<TForm4>(form1_->service(), form1_.get());
-    form5_ = std::make_unique<TForm5>(form1_.get());
-    form1_->service().attachWindows(*form4_, *form5_);
-    form6_ = std::make_unique<TForm6>(form1_->settings(), form1_.get());
-    form1_->attachConfigurator(form6_.get());
+namespace kalvor {
+
+Program::Program(const Seams& seams)
+    : port_(seams.line, seams.clock),
+      exchange_(port_, seams.clock),
+      portConnection_(port_, store_),
+      settings_(exchange_, seams.notifier),
+      service_(exchange_, settings_, seams.notifier),
+      monitor_(exchange_),
+      rawSender_(port_, seams.fileChooser) {
+    portDialog_ = std::make_unique<PortDialog>(store_, seams.notifier);
+    aboutDialog_ = std::make_unique<AboutDialog>();
+    progressDialog_ = std::make_unique<ProgressDialog>();
+    memoryTestDialog_ = std::make_unique<MemoryTestDialog>();
+    configuratorDialog_ = std::make_unique<ConfiguratorDialog>();
+    mainWindow_ = std::make_unique<MainWindow>(
+        MainWindow::Operations{portConnection_, settings_, service_, monitor_, rawSender_},
+        MainWindow::Windows{*portDialog_, *aboutDialog_, *progressDialog_, *memoryTestDialog_,
+                            *configuratorDialog_},
+        seams.notifier);
 }
 
 Program::~Program() = default;
+
+}  // namespace kalvor

@@ -1,33 +1,71 @@
 #pragma once
 
-#include "TForm1.h"
+#include "monitor/LineMonitor.h"
+#include "monitor/RawSender.h"
+#include "protocol/FrameExchange.h"
+#include "serial/PortConnection.h"
+#include "serial/PortStore.h"
+#include "serial/SerialPort.h"
+#include "service/ServiceOperations.h"
+#include "settings/SettingsOperations.h"
 
 #include <memory>
 
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
+namespace kalvor {
 
-// The program's windows, created in their fixed order and kept until it ends.
+class AboutDialog;
+class Clock;
+class ConfiguratorDialog;
+class FileChooser;
+class LineDevice;
+class MainWindow;
+class MemoryTestDialog;
+class Notifier;
+class PortDialog;
+class ProgressDialog;
+
+// What the program touches of the outside world; main() gives the real ones, tests fakes.
+struct Seams {
+    LineDevice& line;
+    Clock& clock;
+    Notifier& notifier;
+    FileChooser& fileChooser;
+};
+
+// The whole program: the port, the frame exchange, the operations and the windows, created
+// in their order and kept until it ends.
 class Program {
 public:
     explicit Program(const Seams& seams);
     ~Program();
 
-    TForm1& mainWindow() { return *form1_; }
-    TForm2& portDialog() { return *form2_; }
-    TForm3& aboutBox() { return *form3_; }
-    TForm4& progressWindow() { return *form4_; }
-    TForm5& testingWindow() { return *form5_; }
-    TForm6& configurator() { return *form6_; }
+    MainWindow& mainWindow() { return *mainWindow_; }
+    PortDialog& portDialog() { return *portDialog_; }
+    AboutDialog& aboutDialog() { return *aboutDialog_; }
+    ProgressDialog& progressDialog() { return *progressDialog_; }
+    MemoryTestDialog& memoryTestDialog() { return *memoryTestDialog_; }
+    ConfiguratorDialog& configuratorDialog() { return *configuratorDialog_; }
+
+    SerialPort& port() { return port_; }
+    FrameExchange& exchange() { return exchange_; }
+    RawSender& rawSender() { return rawSender_; }
 
 private:
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm3> form3_;
-    std::unique_ptr<TForm4> form4_;
-    std::unique_ptr<TForm5> form5_;
-    std::unique_ptr<TForm6> form6_;
+    PortStore store_;
+    SerialPort port_;
+    FrameExchange exchange_;
+    PortConnection portConnection_;
+    SettingsOperations settings_;
+    ServiceOperations service_;
+    LineMonitor monitor_;
+    RawSender rawSender_;
+    // The dialogs are the main window's children: they go first.
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<PortDialog> portDialog_;
+    std::unique_ptr<AboutDialog> aboutDialog_;
+    std::unique_ptr<ProgressDialog> progressDialog_;
+    std::unique_ptr<MemoryTestDialog> memoryTestDialog_;
+    std::unique_ptr<ConfiguratorDialog> configuratorDialog_;
 };
+
+}  // namespace kalvor

@@ -1,18 +1,19 @@
-#include "DialogFileChooser.h"
-#include "MessageBoxNotifier.h"
-#include "Program.h"
-#include "QSerialLineDevice.h"
-#include "QtClock.h"
+#include "app/Program.h"
+#include "serial/QSerialLineDevice.h"
+#include "serial/QtClock.h"
+#include "ui/DialogFileChooser.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxNotifier.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QtClock clock;
-    QSerialLineDevice line(PortNames(QStringLiteral("Software\\Kalvor")));
-    MessageBoxNotifier notifier;
-    DialogFileChooser fileChooser;
-    Program program(Seams{line, clock, notifier, fileChooser});
+    kalvor::QtClock clock;
+    kalvor::QSerialLineDevice line{kalvor::PortStore()};
+    kalvor::MessageBoxNotifier notifier;
+    kalvor::DialogFileChooser fileChooser;
+    kalvor::Program program(kalvor::Seams{line, clock, notifier, fileChooser});
     program.mainWindow().show();
     return application.exec();
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kalvor {
+
 // The file-open dialog of "Send File".
 class FileChooser {
 public:
@@ -10,3 +12,5 @@ public:
     virtual QString chooseFile(const QString& title, const QString& filter,
                                const QString& startPath) = 0;
 };
+
+}  // namespace kalvor

@@ -1,69 +1,19 @@
-#include "LineMonitor.h"
+#include "monitor/LineMonitor.h"
 
-#include "Clock.h"
-#include "CommandTemplates.h"
-#include "Controls.h"
-#include "FrameExchange.h"
-#include "Notifier.h"
-#include "SerialPort.h"
+#include "protocol/CommandTemplates.h"
+#include "protocol/FrameExchange.h"
+#include "serial/Clock.h"
+#include "serial/SerialPort.h"
 
-#include <QCheckBox>
-#include <QPushButton>
-#include <QTextEdit>
+namespace kalvor {
 
-LineMonitor::LineMonitor(QWidget& window, FrameExchange& exchange, Notifier& notifier)
-    : window_(window),
-      exchange_(exchange),
-      pane_(*control<QTextEdit>(window, "RichEdit1")),
-      startButton_(control<QPushButton>(window, "Button10")),
-      stopButton_(control<QPushButton>(window, "Button13")),
-      answerSensorsBox_(control<QCheckBox>(window, "CheckBox26")) {
-    Timer1.setInterval(TimerIntervalMs);
-    connect(&Timer1, &QTimer::timeout, this,
-            reportingFailures(notifier, [this] { Timer1Timer(); }));
-    connect(startButton_, &QPushButton::clicked, this,
-            reportingFailures(notifier, [this] { Button10Click(); }));
-    connect(stopButton_, &QPushButton::clicked, this,
-            reportingFailures(notifier, [this] { Button13Click(); }));
-    connect(control<QPushButton>(window, "Button11"), &QPushButton::clicked, this,
-            reportingFailures(notifier, [this] { Button11Click(); }));
+LineMonitor::LineMonitor(FrameExchange& exchange) : exchange_(exchange) {}
+
+void LineMonitor::start() {
+    exchange_.port().purgeInput();
 }
 
-void LineMonitor::prepareAtStartup() {
-    pane_.prepareAtStartup();
-    Timer1.stop();
-    stopButton_->setEnabled(false);
-}
-
-void LineMonitor::Button10Click() {
-    // Whatever arrived while nobody watched is never shown.
-    exchange_.port().PurgeInput();
-    Timer1.start();
-    startButton_->setEnabled(false);
-    stopButton_->setEnabled(true);
-    pane_.showRunning();
-}
-
-void LineMonitor::Button13Click() {
-    window_.setFocus();
-    Timer1.stop();
-    stopButton_->setEnabled(false);
-    startButton_->setEnabled(true);
-    pane_.MonitorEnd = pane_.textLength();
-}
-
-void LineMonitor::Button11Click() {
-    QTextEdit& pane = pane_.widget();
-    if (stopButton_->isEnabled()) {
-        pane.setEnabled(true);
-        pane.setFocus();
-    } else {
-        pane.setEnabled(false);
-    }
-    pane_.clear();
-}
-
-void LineMonitor::Timer1Timer() {
+void LineMonitor::tick(bool answerSensors, MonitorView& view) {
     Clock& clock = exchange_.clock();
     // Someone sleeps between reads of the line, an exchange or this very tick: what it waits
     // for is not ours to take.
@@ -73,31 +23,31 @@ void LineMonitor::Timer1Timer() {
     SerialPort& port = exchange_.port();
     recogniser_.reset();
     const std::int64_t started = clock.nowUs();
-    // What one tick takes goes into the pane as one run; only an acknowledgement's echo,
-    // which must follow the packet it answers, splits it.
+    // What one tick takes goes to the view as one run; only an acknowledgement's echo, which
+    // must follow the packet it answers, splits it.
     QByteArray received;
     std::uint8_t byte = 0;
-    while (port.ReadByte(byte, ReadWaitMs)) {
+    while (port.readByte(byte, ReadWaitMs)) {
         received.append(char(byte));
-        if (answerSensorsBox_->isChecked()) {
+        if (answerSensors) {
             if (const auto index = recogniser_.feed(byte)) {
-                pane_.showReceived(received);
+                view.showReceived(received);
                 received.clear();
-                acknowledge(*index);
+                acknowledge(*index, view);
             }
         }
         if (clock.nowUs() - started >= std::int64_t(TickLimitMs) * 1000) {
             break;
         }
     }
-    pane_.showReceived(received);
+    view.showReceived(received);
 }
 
-void LineMonitor::acknowledge(std::uint8_t index) {
-    const QByteArray acknowledgement = acknowledgeTemplate();
+void LineMonitor::acknowledge(std::uint8_t index, MonitorView& view) {
+    const QByteArray& acknowledgement = exchange_.templates().acknowledge;
     // An acknowledgement that goes unanswered is not reported.
-    exchange_.SendFrame(acknowledgement, index, FrameExchange::AfterPreamble);
-    const QByteArray frame =
-        FrameExchange::buildFrame(acknowledgement, index, FrameExchange::AfterPreamble);
-    pane_.echoAcknowledgement(frame.chopped(1));  // shown without its check byte
+    exchange_.sendFrame(acknowledgement, index);
+    view.echoAcknowledgement(buildFrame(acknowledgement, index).chopped(1));  // no check byte
 }
+
+}  // namespace kalvor

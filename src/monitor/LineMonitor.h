@@ -1,22 +1,25 @@
 #pragma once
 
-#include "MonitorPane.h"
-#include "SensorPacketRecogniser.h"
+#include "monitor/SensorPacketRecogniser.h"
 
-#include <QObject>
-#include <QTimer>
+#include <QByteArray>
 #include <cstdint>
 
-class FrameExchange;
-class Notifier;
-class QCheckBox;
-class QPushButton;
-class QWidget;
+namespace kalvor {
 
-// The line monitor: while started, a 100 ms timer moves what the line received into the
-// monitor pane and, when asked, acknowledges the terminals' sensor packets.
-class LineMonitor : public QObject {
-    Q_OBJECT
+class FrameExchange;
+
+// Where the monitor puts what it took from the line and what it answered.
+class MonitorView {
+public:
+    virtual ~MonitorView() = default;
+    virtual void showReceived(const QByteArray& bytes) = 0;
+    virtual void echoAcknowledgement(const QByteArray& bytes) = 0;
+};
+
+// The line monitor: every tick of its timer moves what the line received to the view and,
+// when asked, acknowledges the terminals' sensor packets.
+class LineMonitor {
 public:
     static constexpr int TimerIntervalMs = 100;
     static constexpr int ReadWaitMs = 100;
@@ -24,28 +27,17 @@ public:
     // queued for the next one, so that the window still takes clicks.
     static constexpr int TickLimitMs = 2 * ReadWaitMs;
 
-    LineMonitor(QWidget& window, FrameExchange& exchange, Notifier& notifier);
+    explicit LineMonitor(FrameExchange& exchange);
 
-    MonitorPane& pane() { return pane_; }
-
-    // The monitor's part of the main window's creation: never started, pane empty.
-    void prepareAtStartup();
-
-    void Button10Click();
-    void Button13Click();
-    void Button11Click();
-    void Timer1Timer();
-
-    QTimer Timer1;
+    // Whatever arrived while nobody watched is never shown.
+    void start();
+    void tick(bool answerSensors, MonitorView& view);
 
 private:
-    void acknowledge(std::uint8_t index);
+    void acknowledge(std::uint8_t index, MonitorView& view);
 
-    QWidget& window_;
     FrameExchange& exchange_;
-    MonitorPane pane_;
-    QPushButton* startButton_;
-    QPushButton* stopButton_;
-    QCheckBox* answerSensorsBox_;
     SensorPacketRecogniser recogniser_;
 };
+
+}  // namespace kalvor

@@ -1,8 +1,10 @@
-#include "PaneText.h"
+#include "monitor/PaneText.h"
 
-#include "Cp1251.h"
+#include "protocol/Cp1251.h"
 
 #include <array>
+
+namespace kalvor {
 
 namespace {
 
@@ -52,3 +54,5 @@ QString paneText(const QByteArray& bytes, int column) {
     }
     return text;
 }
+
+}  // namespace kalvor

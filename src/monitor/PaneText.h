@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace kalvor {
+
 // How the monitor pane shows the bytes of the line: each byte is one character. Bytes with a
 // visible character in Windows-1251 show as that character; 0x00 adds nothing visible; the
 // other control bytes show as an OEM font draws them (☺ ☻ ♥ ... ▼, ⌂ for 0x7F), except that
@@ -20,3 +22,5 @@ constexpr int PaneLineLength = 80;
 // characters: a line break goes in before every byte that would make a line longer than
 // PaneLineLength.
 QString paneText(const QByteArray& bytes, int column);
+
+}  // namespace kalvor

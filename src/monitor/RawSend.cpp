@@ -1,6 +1,8 @@
-#include "RawSend.h"
+#include "monitor/RawSend.h"
 
-#include <cstdint>
+#include "protocol/CheckByte.h"
+
+namespace kalvor {
 
 namespace {
 
@@ -12,12 +14,8 @@ QByteArray stringSendData(const QByteArray& text, bool addCheckByte) {
     if (!addCheckByte) {
         return text;
     }
-    std::uint8_t check = 0;
-    for (char byte : text) {
-        check ^= std::uint8_t(byte);
-    }
     QByteArray data = text;
-    data.append(char(check));
+    data.append(char(checkByte(text)));
     return data;
 }
 
@@ -27,14 +25,16 @@ QByteArray fileSendData(const QByteArray& content, bool addCheckBytes) {
     }
     QByteArray data;
     data.reserve(content.size() + content.count(kFrameEnd));
-    std::uint8_t check = 0;
-    for (char byte : content) {
-        data.append(byte);
-        check ^= std::uint8_t(byte);
-        if (byte == kFrameEnd) {
-            data.append(char(check));
-            check = 0;
-        }
+    qsizetype start = 0;
+    for (qsizetype end = content.indexOf(kFrameEnd); end >= 0;
+         end = content.indexOf(kFrameEnd, start)) {
+        const QByteArrayView frame(content.constData() + start, end + 1 - start);
+        data.append(frame);
+        data.append(char(checkByte(frame)));
+        start = end + 1;
     }
+    data.append(QByteArrayView(content).sliced(start));
     return data;
 }
+
+}  // namespace kalvor

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace kalvor {
+
 // The bytes of a typed string as they go on the line: unchanged, or followed by the XOR of
 // them all when the add-check-byte option is on (so an empty text becomes the byte 0x00).
 QByteArray stringSendData(const QByteArray& text, bool addCheckByte);
@@ -10,3 +12,5 @@ QByteArray stringSendData(const QByteArray& text, bool addCheckByte);
 // the XOR of the bytes since the previous check byte, that '?' included. Bytes after the last
 // '?' get none.
 QByteArray fileSendData(const QByteArray& content, bool addCheckBytes);
+
+}  // namespace kalvor

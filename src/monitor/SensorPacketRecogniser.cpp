@@ -1,4 +1,6 @@
-#include "SensorPacketRecogniser.h"
+#include "monitor/SensorPacketRecogniser.h"
+
+namespace kalvor {
 
 namespace {
 
@@ -39,3 +41,5 @@ std::optional<std::uint8_t> SensorPacketRecogniser::feed(std::uint8_t byte) {
     reset();
     return index;
 }
+
+}  // namespace kalvor

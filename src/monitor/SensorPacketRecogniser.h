@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace kalvor {
+
 // Spots the packets that terminals send on their own (FF FF FF FF i i x '?' and the form with
 // seven data bytes) in the received byte stream, so that the monitor can acknowledge them.
 // A capture lives for one monitor tick: the tick calls reset() before its first byte.
@@ -18,3 +20,5 @@ private:
     std::uint8_t capturedIndex_ = 0;
     int count_ = 0;  // bytes other than '?' since the captured one
 };
+
+}  // namespace kalvor

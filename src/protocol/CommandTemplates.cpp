@@ -1,21 +1,20 @@
-#include "CommandTemplates.h"
+#include "protocol/CommandTemplates.h"
 
-#include "Cp1251.h"
+#include "protocol/CheckByte.h"
+#include "protocol/Cp1251.h"
 
-CommandTemplates CommandTemplates::standard() {
-    return {toWire(QStringLiteral("яяяяGG$0?")), toWire(QStringLiteral("яяяя$1?")),
-            toWire(QStringLiteral("яяяя$$?")), toWire(QStringLiteral("яяяя!?")),
-            toWire(QStringLiteral("яяяя$4?"))};
-}
+#include <algorithm>
 
-QByteArray factorySettingsTemplate() {
-    return toWire(QStringLiteral("яяяя$1?"));
-}
-QByteArray memoryTestTemplate() {
-    return toWire(QStringLiteral("яяяя/8?"));
-}
-QByteArray acknowledgeTemplate() {
-    return toWire(QStringLiteral("яяяя+?"));
+namespace kalvor {
+
+const CommandTemplates& CommandTemplates::standard() {
+    static const CommandTemplates templates{
+        toWire(QStringLiteral("яяяяGG$0?")), toWire(QStringLiteral("яяяя$1?")),
+        toWire(QStringLiteral("яяяя$$?")),   toWire(QStringLiteral("яяяя!?")),
+        toWire(QStringLiteral("яяяя$4?")),   toWire(QStringLiteral("яяяя$1?")),
+        toWire(QStringLiteral("яяяя/8?")),   toWire(QStringLiteral("яяяя+?")),
+    };
+    return templates;
 }
 
 QByteArray withParameters(const QByteArray& commandTemplate, const QByteArray& parameters) {
@@ -24,3 +23,13 @@ QByteArray withParameters(const QByteArray& commandTemplate, const QByteArray& p
     command.insert(question < 0 ? command.size() : question, parameters);
     return command;
 }
+
+QByteArray buildFrame(const QByteArray& commandTemplate, std::uint8_t index, int position) {
+    QByteArray frame = commandTemplate;
+    const qsizetype at = std::clamp<qsizetype>(position - 1, 0, frame.size());
+    frame.insert(at, 2, char(index));
+    frame.append(char(checkByte(frame)));
+    return frame;
+}
+
+}  // namespace kalvor

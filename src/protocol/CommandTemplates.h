@@ -1,22 +1,34 @@
 #pragma once
 
 #include <QByteArray>
+#include <cstdint>
 
-// The command templates the main window holds: preamble, command text, '?'.
+namespace kalvor {
+
+// Command templates: preamble, command text, '?'. A frame is a template with the terminal's
+// index inserted twice and a check byte appended.
 struct CommandTemplates {
-    QByteArray SetIndexCommand;
-    QByteArray CancelIndexCommand;
-    QByteArray ReadCommand;
-    QByteArray WriteCommand;
-    QByteArray MasterCardCommand;
+    QByteArray setIndex;
+    QByteArray cancelIndex;
+    QByteArray read;
+    QByteArray write;
+    QByteArray masterCard;
+    QByteArray factorySettings;
+    QByteArray memoryTest;
+    QByteArray acknowledge;
 
-    static CommandTemplates standard();
+    static const CommandTemplates& standard();
 };
 
-// Templates the operations spell out where they use them.
-QByteArray factorySettingsTemplate();
-QByteArray memoryTestTemplate();
-QByteArray acknowledgeTemplate();
+// Where most frames take the index: right after the four preamble bytes (1-based).
+inline constexpr int AfterPreamble = 5;
 
 // The template with `parameters` inserted in front of its closing '?'.
 QByteArray withParameters(const QByteArray& commandTemplate, const QByteArray& parameters);
+
+// The frame: the template with the index inserted twice before its 1-based `position`,
+// followed by the check byte of all its bytes.
+QByteArray buildFrame(const QByteArray& commandTemplate, std::uint8_t index,
+                      int position = AfterPreamble);
+
+}  // namespace kalvor

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace kalvor {
+
 // The one place where text meets the line: everything on the wire is Windows-1251.
 QByteArray toWire(const QString& text);
 QString fromWire(const QByteArray& bytes);
+
+}  // namespace kalvor

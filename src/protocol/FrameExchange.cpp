@@ -1,9 +1,11 @@
-#include "FrameExchange.h"
+#include "protocol/FrameExchange.h"
 
-#include "Clock.h"
-#include "SerialPort.h"
+#include "serial/Clock.h"
+#include "serial/SerialPort.h"
 
 #include <algorithm>
+
+namespace kalvor {
 
 namespace {
 constexpr int CycleSleepMs = 50;
@@ -14,63 +16,38 @@ constexpr std::uint8_t AfterIndex = ':';
 
 FrameExchange::FrameExchange(SerialPort& port, Clock& clock) : port_(port), clock_(clock) {}
 
-std::uint8_t FrameExchange::checkByte(const QByteArray& bytes) {
-    std::uint8_t check = 0;
-    for (char byte : bytes) {
-        check ^= std::uint8_t(byte);
-    }
-    return check;
-}
-
-QByteArray FrameExchange::buildFrame(const QByteArray& commandTemplate, std::uint8_t index,
-                                     int position) {
-    QByteArray frame = commandTemplate;
-    const qsizetype at = std::clamp<qsizetype>(position - 1, 0, frame.size());
-    frame.insert(at, 2, char(index));
-    frame.append(char(checkByte(frame)));
-    return frame;
-}
-
-bool FrameExchange::SendFrame(const QByteArray& commandTemplate, std::uint8_t index, int position) {
+bool FrameExchange::sendFrame(const QByteArray& commandTemplate, std::uint8_t index, int position) {
     const QByteArray frame = buildFrame(commandTemplate, index, position);
-    if (!port_.PurgeInput()) {
+    if (!port_.purgeInput()) {
         return false;
     }
-    return port_.Write(frame, false);
+    return port_.write(frame, false);
 }
 
-int FrameExchange::replyCycles() const {
-    if (!MemoryTestActive) {
-        return ReplyCycles;
-    }
-    return smallMemorySelected() ? SmallMemoryTestCycles : LargeMemoryTestCycles;
-}
-
-bool FrameExchange::ReadReply(std::uint8_t expectedIndex) {
-    ReplyBuffer.fill(0);
-    int stored = 0;
+bool FrameExchange::readReply(std::uint8_t expectedIndex, int cycles) {
+    replyBuffer_.fill(0);
+    std::size_t stored = 0;
     bool started = false;
-    const int cycles = replyCycles();
     for (int cycle = 0; cycle < cycles; ++cycle) {
-        clock_.Sleep(CycleSleepMs);
+        clock_.sleep(CycleSleepMs);
         std::uint8_t byte = 0;
-        while (port_.ReadByte(byte, ReplyByteWaitMs)) {
+        while (port_.readByte(byte, ReplyByteWaitMs)) {
             if (byte == expectedIndex) {
                 started = true;
             }
             if (!started) {
                 continue;
             }
-            ReplyBuffer[std::size_t(stored++)] = byte;
+            replyBuffer_[stored++] = byte;
             if (byte == EndOfReply) {
-                if (ReplyBuffer[1] == AfterIndex) {
-                    std::copy(ReplyBuffer.begin() + 2, ReplyBuffer.begin() + stored,
-                              ReplyPayload.begin());
+                if (replyBuffer_[1] == AfterIndex) {
+                    std::copy(replyBuffer_.begin() + 2, replyBuffer_.begin() + stored,
+                              replyPayload_.begin());
                     return true;
                 }
                 started = false;
                 stored = 0;
-            } else if (stored == ReplySize) {
+            } else if (stored == replyBuffer_.size()) {
                 // No '?' within the buffer: not a reply we can use; hunt for the next one.
                 started = false;
                 stored = 0;
@@ -80,14 +57,16 @@ bool FrameExchange::ReadReply(std::uint8_t expectedIndex) {
     return false;
 }
 
-bool FrameExchange::ProbeTerminal(std::uint8_t index) {
-    QByteArray probe = acknowledgeTemplate();
+bool FrameExchange::probeTerminal(std::uint8_t index) {
+    QByteArray probe = templates().acknowledge;
     probe.insert(6, "02");
-    return SendFrame(probe, index, AfterPreamble);
+    return sendFrame(probe, index);
 }
 
 QByteArray FrameExchange::payloadData() const {
-    const auto begin = reinterpret_cast<const char*>(ReplyPayload.data());
-    const auto end = std::find(ReplyPayload.begin(), ReplyPayload.end(), EndOfReply);
-    return QByteArray(begin, qsizetype(end - ReplyPayload.begin()));
+    const auto begin = reinterpret_cast<const char*>(replyPayload_.data());
+    const auto end = std::find(replyPayload_.begin(), replyPayload_.end(), EndOfReply);
+    return QByteArray(begin, qsizetype(end - replyPayload_.begin()));
 }
+
+}  // namespace kalvor

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "CommandTemplates.h"
+#include "protocol/CommandTemplates.h"
 
 #include <QByteArray>
 #include <array>
 #include <cstdint>
-#include <functional>
+
+namespace kalvor {
 
 class Clock;
 class SerialPort;
@@ -14,39 +15,37 @@ class SerialPort;
 class FrameExchange {
 public:
     static constexpr int ReplySize = 500;
-    static constexpr int AfterPreamble = 5;
     static constexpr int ReplyCycles = 40;
     static constexpr int SmallMemoryTestCycles = 100;
     static constexpr int LargeMemoryTestCycles = 400;
 
     FrameExchange(SerialPort& port, Clock& clock);
 
-    // The frame: the template with the index inserted twice before its 1-based `position`,
-    // followed by the XOR of all its bytes.
-    static QByteArray buildFrame(const QByteArray& commandTemplate, std::uint8_t index,
-                                 int position);
-    static std::uint8_t checkByte(const QByteArray& bytes);
+    const CommandTemplates& templates() const { return CommandTemplates::standard(); }
 
-    bool SendFrame(const QByteArray& commandTemplate, std::uint8_t index, int position);
-    bool ReadReply(std::uint8_t expectedIndex);
-    bool ProbeTerminal(std::uint8_t index);
+    // Empties the receive queue and writes the frame with the acknowledged write.
+    bool sendFrame(const QByteArray& commandTemplate, std::uint8_t index,
+                   int position = AfterPreamble);
+    // Waits up to `cycles` read cycles for "index ':' ... '?'" and keeps what follows the ':'.
+    bool readReply(std::uint8_t expectedIndex, int cycles = ReplyCycles);
+    // The probe frame "+?02": true when a terminal at `index` acknowledged it.
+    bool probeTerminal(std::uint8_t index);
 
     // The data of the last good reply, up to (not including) its '?'.
     QByteArray payloadData() const;
+    // The reply as it was received, from the index on; zeros after it.
+    const std::array<std::uint8_t, ReplySize>& replyBuffer() const { return replyBuffer_; }
+    // The last good reply's data from after the ':', over the tails of older, longer ones.
+    const std::array<std::uint8_t, ReplySize>& replyPayload() const { return replyPayload_; }
 
     SerialPort& port() { return port_; }
     Clock& clock() { return clock_; }
 
-    CommandTemplates Templates;
-    std::array<std::uint8_t, ReplySize> ReplyBuffer{};
-    std::array<std::uint8_t, ReplySize> ReplyPayload{};
-    bool MemoryTestActive = false;
-    // Whether the "3k" memory size is chosen; asked only while the memory test waits.
-    std::function<bool()> smallMemorySelected = [] { return true; };
-
 private:
-    int replyCycles() const;
-
     SerialPort& port_;
     Clock& clock_;
+    std::array<std::uint8_t, ReplySize> replyBuffer_{};
+    std::array<std::uint8_t, ReplySize> replyPayload_{};
 };
+
+}  // namespace kalvor

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "LineSettings.h"
+#include "serial/LineSettings.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
+
+namespace kalvor {
 
 // The platform layer under SerialPort: one serial device, opened exclusively by name.
 // The real one sits on QSerialPort; tests put the simulated line here.
@@ -31,3 +33,5 @@ public:
     // this device cannot report line events at all.
     virtual std::optional<std::uint32_t> waitForLineEvent(int ms) = 0;
 };
+
+}  // namespace kalvor

@@ -1,4 +1,6 @@
-#include "LineSettings.h"
+#include "serial/LineSettings.h"
+
+namespace kalvor {
 
 std::uint32_t LineSettings::flagWord() const {
     return (fBinary & 1u) | (fParity & 1u) << 1 | (fOutxCtsFlow & 1u) << 2 |
@@ -7,3 +9,5 @@ std::uint32_t LineSettings::flagWord() const {
            (fErrorChar & 1u) << 10 | (fNull & 1u) << 11 | (fRtsControl & 3u) << 12 |
            (fAbortOnError & 1u) << 14 | (fDummy2 & 0x1FFFFu) << 15;
 }
+
+}  // namespace kalvor

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kalvor {
+
 // The line-settings record of a serial port, field for field as the settings store keeps it.
 struct LineSettings {
     std::uint32_t DCBlength = 28;
@@ -37,3 +39,5 @@ struct LineSettings {
     // The packed flag word, bit for bit as the serial driver lays it out.
     std::uint32_t flagWord() const;
 };
+
+}  // namespace kalvor

@@ -1,8 +1,10 @@
-#include "QSerialLineDevice.h"
+#include "serial/QSerialLineDevice.h"
 
 #include <QDeadlineTimer>
 
-QSerialLineDevice::QSerialLineDevice(PortNames portNames) : portNames_(std::move(portNames)) {}
+namespace kalvor {
+
+QSerialLineDevice::QSerialLineDevice(PortStore portStore) : portStore_(std::move(portStore)) {}
 
 namespace {
 QSerialPort::Parity parityOf(std::uint8_t parity) {
@@ -35,7 +37,7 @@ bool QSerialLineDevice::open(const QString& portName, const LineSettings& settin
     if (port_.isOpen()) {
         return false;
     }
-    port_.setPortName(portNames_.deviceFor(portName));
+    port_.setPortName(portStore_.deviceFor(portName));
     if (!port_.open(QIODevice::ReadWrite)) {
         return false;
     }
@@ -108,3 +110,5 @@ std::optional<std::uint32_t> QSerialLineDevice::waitForLineEvent(int) {
     // QSerialPort has no wait for a modem-status change.
     return std::nullopt;
 }
+
+}  // namespace kalvor

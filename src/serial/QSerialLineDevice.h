@@ -1,14 +1,16 @@
 #pragma once
 
-#include "LineDevice.h"
-#include "SettingsStore.h"
+#include "serial/LineDevice.h"
+#include "serial/PortStore.h"
 
 #include <QSerialPort>
+
+namespace kalvor {
 
 // A real serial port; COM names are turned into devices through the "Ports" mapping.
 class QSerialLineDevice : public LineDevice {
 public:
-    explicit QSerialLineDevice(PortNames portNames);
+    explicit QSerialLineDevice(PortStore portStore);
 
     bool open(const QString& portName, const LineSettings& settings) override;
     bool close() override;
@@ -20,6 +22,8 @@ public:
     std::optional<std::uint32_t> waitForLineEvent(int ms) override;
 
 private:
-    PortNames portNames_;
+    PortStore portStore_;
     QSerialPort port_;
 };
+
+}  // namespace kalvor

@@ -1,4 +1,4 @@
-#include "QtClock.h"
+#include "serial/QtClock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -6,7 +6,9 @@
 #include <QThread>
 #include <algorithm>
 
-void QtClock::Sleep(int ms) {
+namespace kalvor {
+
+void QtClock::sleep(int ms) {
     ++depth_;
     QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     while (!deadline.hasExpired()) {
@@ -27,3 +29,5 @@ std::int64_t QtClock::nowUs() const {
     }();
     return started.nsecsElapsed() / 1000;
 }
+
+}  // namespace kalvor

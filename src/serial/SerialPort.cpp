@@ -1,11 +1,11 @@
-#include "SerialPort.h"
+#include "serial/SerialPort.h"
 
-#include "Clock.h"
-#include "SettingsStore.h"
+#include "serial/Clock.h"
 
 #include <QRegularExpression>
-#include <QtEndian>
 #include <algorithm>
+
+namespace kalvor {
 
 namespace {
 constexpr int WaitPerByteMs = 10;
@@ -17,7 +17,7 @@ constexpr char Question = '?';
 
 SerialPort::SerialPort(LineDevice& device, Clock& clock) : device_(device), clock_(clock) {}
 
-void SerialPort::SetDefaults() {
+void SerialPort::setDefaults() {
     lineSettings_ = LineSettings{};
     lineSettings_.BaudRate = 9600;
     lineSettings_.fOutxCtsFlow = 1;
@@ -25,14 +25,14 @@ void SerialPort::SetDefaults() {
     lineSettings_.ByteSize = 8;
 }
 
-bool SerialPort::Open(const QString& portName) {
+bool SerialPort::open(const QString& portName) {
     if (lineSettings_.BaudRate == 0) {
         return false;
     }
     return openDevice(portName);
 }
 
-bool SerialPort::OpenWithDefinition(const QString& portName, const QString& definition) {
+bool SerialPort::openWithDefinition(const QString& portName, const QString& definition) {
     parseModeDefinition(definition, lineSettings_);
     return openDevice(portName);
 }
@@ -42,7 +42,12 @@ bool SerialPort::openDevice(const QString& portName) {
     return handle_ == Handle::Open;
 }
 
-bool SerialPort::Close() {
+void SerialPort::resetCounts() {
+    noAnswerCount_ = 0;
+    hashCount_ = 0;
+}
+
+bool SerialPort::close() {
     if (handle_ != Handle::Open || !device_.close()) {
         return false;
     }
@@ -50,11 +55,11 @@ bool SerialPort::Close() {
     return true;
 }
 
-bool SerialPort::PurgeInput() {
+bool SerialPort::purgeInput() {
     return handle_ == Handle::Open && device_.discardInput();
 }
 
-bool SerialPort::ReadByte(std::uint8_t& byte, int waitMs) {
+bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
     if (handle_ != Handle::Open) {
         return false;
     }
@@ -68,7 +73,7 @@ bool SerialPort::ReadByte(std::uint8_t& byte, int waitMs) {
     const bool arrived = device_.waitForByte(std::min(waitMs, PortReadLimitMs));
     const int remainingMs = waitMs - int((clock_.nowUs() - started) / 1000);
     if (remainingMs > 0) {
-        clock_.Sleep(remainingMs);
+        clock_.sleep(remainingMs);
     }
     if (!arrived) {
         return false;
@@ -89,7 +94,7 @@ std::optional<std::uint8_t> SerialPort::pollByte() {
         return waiting;
     }
     const bool arrived = device_.waitForByte(PortReadLimitMs);
-    clock_.Sleep(PollSleepMs);
+    clock_.sleep(PollSleepMs);
     return arrived ? device_.takeByte() : std::nullopt;
 }
 
@@ -103,13 +108,13 @@ bool SerialPort::lineEventGateOpen(int waitMs) {
             return true;
         }
         if (*events != 0) {
-            EventWord = *events;
+            eventWord_ = *events;
         }
     }
-    return (EventWord & CtsChanged) != 0;
+    return (eventWord_ & CtsChanged) != 0;
 }
 
-bool SerialPort::Write(const QByteArray& bytes, bool noWait) {
+bool SerialPort::write(const QByteArray& bytes, bool noWait) {
     const int writeWaitMs = WaitPerByteMs * int(bytes.size());
     bool seenDollar = false;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
@@ -120,73 +125,20 @@ bool SerialPort::Write(const QByteArray& bytes, bool noWait) {
             return true;
         }
         for (int cycle = 0; cycle < PollingCycles; ++cycle) {
-            clock_.Sleep(PollSleepMs);
+            clock_.sleep(PollSleepMs);
             while (auto byte = pollByte()) {
                 if (*byte == Dollar) {
                     seenDollar = true;
                 } else if (*byte == Hash) {
-                    ++HashCount;
+                    ++hashCount_;
                 } else if (*byte == Question && seenDollar) {
                     return true;
                 }
             }
         }
-        ++NoAnswerCount;
+        ++noAnswerCount_;
     }
     return false;
-}
-
-void SerialPort::SavePortName(const QString& storeKey, const QString& portName) const {
-    auto store = openSettingsStore(storeKey);
-    store->setValue(QStringLiteral("ComSettings/Port"), portName);
-}
-
-QString SerialPort::LoadPortName(const QString& storeKey) const {
-    auto store = openSettingsStore(storeKey);
-    return store->value(QStringLiteral("ComSettings/Port"), QStringLiteral("NULL")).toString();
-}
-
-void SerialPort::SaveDcb(const QString& storeKey) const {
-    auto store = openSettingsStore(storeKey);
-    store->beginGroup(QStringLiteral("DCB"));
-    // The counts and flags go as 8-byte floating-point numbers in their raw bytes.
-    const auto saveDouble = [&store](const char* name, std::uint32_t value) {
-        QByteArray raw(sizeof(double), '\0');
-        qToLittleEndian(double(value), raw.data());
-        store->setValue(QLatin1String(name), raw);
-    };
-    const auto saveInt = [&store](const char* name, std::int32_t value) {
-        store->setValue(QLatin1String(name), value);
-    };
-    const LineSettings& s = lineSettings_;
-    saveDouble("DCBlength", s.DCBlength);
-    saveDouble("BaudRate", s.BaudRate);
-    saveDouble("fBinary", s.fBinary);
-    saveDouble("fParity", s.fParity);
-    saveDouble("fOutxCtsFlow", s.fOutxCtsFlow);
-    saveDouble("fOutxDsrFlow", s.fOutxDsrFlow);
-    saveDouble("fDtrControl", s.fDtrControl);
-    saveDouble("fDsrSensitivity", s.fDsrSensitivity);
-    saveDouble("fTXContinueOnXoff", s.fTXContinueOnXoff);
-    saveDouble("fOutX", s.fOutX);
-    saveDouble("fInX", s.fInX);
-    saveDouble("fErrorChar", s.fErrorChar);
-    saveDouble("fNull", s.fNull);
-    saveDouble("fRtsControl", s.fRtsControl);
-    saveDouble("fAbortOnError", s.fAbortOnError);
-    saveDouble("fDummy2", s.fDummy2);
-    saveInt("XonLim", s.XonLim);
-    saveInt("XoffLim", s.XoffLim);
-    saveInt("ByteSize", s.ByteSize);
-    saveInt("Parity", s.Parity);
-    saveInt("StopBits", s.StopBits);
-    saveInt("XonChar", static_cast<signed char>(s.XonChar));
-    saveInt("XoffChar", static_cast<signed char>(s.XoffChar));
-    saveInt("ErrorChar", static_cast<signed char>(s.ErrorChar));
-    saveInt("EofChar", static_cast<signed char>(s.EofChar));
-    saveInt("EvtChar", static_cast<signed char>(s.EvtChar));
-    saveInt("wReserved1", s.wReserved1);
-    store->endGroup();
 }
 
 bool parseModeDefinition(const QString& definition, LineSettings& settings) {
@@ -249,3 +201,5 @@ bool parseModeDefinition(const QString& definition, LineSettings& settings) {
     settings = parsed;
     return true;
 }
+
+}  // namespace kalvor

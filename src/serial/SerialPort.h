@@ -1,11 +1,13 @@
 #pragma once
 
-#include "LineDevice.h"
-#include "LineSettings.h"
+#include "serial/LineDevice.h"
+#include "serial/LineSettings.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+
+namespace kalvor {
 
 class Clock;
 
@@ -20,26 +22,24 @@ public:
     static constexpr int PollingCycles = 20;
     static constexpr int PortReadLimitMs = 5;
 
-    void SetDefaults();
-    std::uint32_t BaudRate() const { return lineSettings_.BaudRate; }
-    const LineSettings& Settings() const { return lineSettings_; }
+    void setDefaults();
+    std::uint32_t baudRate() const { return lineSettings_.BaudRate; }
+    const LineSettings& settings() const { return lineSettings_; }
 
-    bool Open(const QString& portName);
-    bool OpenWithDefinition(const QString& portName, const QString& definition);
-    bool Close();
-    bool PurgeInput();
-    bool ReadByte(std::uint8_t& byte, int waitMs);
-    bool Write(const QByteArray& bytes, bool noWait);
-
-    void SavePortName(const QString& storeKey, const QString& portName) const;
-    QString LoadPortName(const QString& storeKey) const;
-    void SaveDcb(const QString& storeKey) const;
+    // Refuses while the line settings were never set.
+    bool open(const QString& portName);
+    bool openWithDefinition(const QString& portName, const QString& definition);
+    bool close();
+    bool purgeInput();
+    bool readByte(std::uint8_t& byte, int waitMs);
+    bool write(const QByteArray& bytes, bool noWait);
 
     // Line events last reported; kept for the object's whole life.
-    std::uint32_t EventWord = 0;
-    // Attempts of Write that ended without the answer, and '#' rejections seen meanwhile.
-    std::int32_t NoAnswerCount = 0;
-    std::int32_t HashCount = 0;
+    std::uint32_t eventWord() const { return eventWord_; }
+    // Attempts of write() that ended without the answer, and '#' rejections seen meanwhile.
+    std::int32_t noAnswerCount() const { return noAnswerCount_; }
+    std::int32_t hashCount() const { return hashCount_; }
+    void resetCounts();
 
 private:
     enum class Handle { NotOpened, Open, Invalid };
@@ -52,8 +52,13 @@ private:
     Clock& clock_;
     LineSettings lineSettings_;
     Handle handle_ = Handle::NotOpened;
+    std::uint32_t eventWord_ = 0;
+    std::int32_t noAnswerCount_ = 0;
+    std::int32_t hashCount_ = 0;
 };
 
 // Parses a mode definition such as "baud=9600 parity=N data=8 stop=1" into line settings,
 // as the serial driver's own parser would; false when the text is not a valid definition.
 bool parseModeDefinition(const QString& definition, LineSettings& settings);
+
+}  // namespace kalvor

@@ -1,25 +1,18 @@
-#include "ServiceOperations.h"
+#include "service/ServiceOperations.h"
 
-#include "Clock.h"
-#include "Controls.h"
-#include "ExchangeMessages.h"
-#include "FrameExchange.h"
-#include "Notifier.h"
-#include "SerialPort.h"
-#include "SettingsOperations.h"
-#include "TForm4.h"
-#include "TForm5.h"
-#include "TerminalSelection.h"
+#include "protocol/FrameExchange.h"
+#include "protocol/Notifier.h"
+#include "protocol/TerminalIndex.h"
+#include "serial/Clock.h"
+#include "serial/SerialPort.h"
+#include "service/ServiceView.h"
+#include "settings/OperationMessages.h"
+#include "settings/SettingsOperations.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
+namespace kalvor {
 
 namespace {
-constexpr std::uint8_t DefaultIndex = TerminalSelection::DefaultIndex;
-constexpr int AfterPreamble = FrameExchange::AfterPreamble;
-
-const QString NoAnswer = QString::fromUtf8(ExchangeMessages::NoAnswer);
+const QString NoAnswer = QString::fromUtf8(messages::NoAnswer);
 const QString IndexSet = QStringLiteral("Индекс терминала установлен!");
 const QString SetIndexFailed1 = QStringLiteral("Ошибка установки индекса (1)!");
 const QString SetIndexFailed2 = QStringLiteral("Ошибка установки индекса (2)!");
@@ -37,11 +30,6 @@ const QString FactorySettingsSet = QStringLiteral("Исходные параме
 const QString MasterCardSent = QStringLiteral("Команда на инициализацию отправлена!");
 const QString MemoryFault = QStringLiteral("Ошибка записи данных в память терминала!");
 const QString MemoryPassed = QStringLiteral("Тест памяти завершен успешно!");
-const QString TransferCaption = QStringLiteral("Тест передачи");
-const QString TransferFailed = QStringLiteral("Ошибка тестирования!");
-const QString TransferPassed = QStringLiteral("Тест завершен успешно!");
-const QString NotAccepted = QStringLiteral("Непринятых посылок (#): ");
-const QString Corrupted = QStringLiteral("Испорченных посылок ( ): ");
 
 // The terminal's first reported value, as it sent it.
 const QByteArray MemoryFaultPair = QByteArrayLiteral("45");
@@ -52,142 +40,116 @@ QString upperHexPair(std::uint8_t index) {
 }
 }  // namespace
 
-ServiceOperations::ServiceOperations(QWidget& window, FrameExchange& exchange,
-                                     TerminalSelection& selection, SettingsOperations& settings,
+ServiceOperations::ServiceOperations(FrameExchange& exchange, SettingsOperations& settings,
                                      Notifier& notifier)
-    : exchange_(exchange), selection_(selection), settings_(settings), notifier_(notifier) {
-    const auto onClick = [this, &window](const char* name, void (ServiceOperations::*handler)()) {
-        connect(control<QPushButton>(window, name), &QPushButton::clicked, this,
-                [this, handler] { (this->*handler)(); });
-    };
-    onClick("Button1", &ServiceOperations::Button1Click);
-    onClick("Button2", &ServiceOperations::Button2Click);
-    onClick("Button6", &ServiceOperations::Button6Click);
-    onClick("Button15", &ServiceOperations::Button15Click);
-    onClick("Button16", &ServiceOperations::Button16Click);
-    onClick("Button18", &ServiceOperations::Button18Click);
-}
+    : exchange_(exchange), settings_(settings), notifier_(notifier) {}
 
-void ServiceOperations::attachWindows(TForm4& progressWindow, TForm5& testingWindow) {
-    progressWindow_ = &progressWindow;
-    progressLine1_ = control<QLabel>(progressWindow, "Label1");
-    progressLine2_ = control<QLabel>(progressWindow, "Label2");
-    transferErrorsLabel_ = control<QLabel>(progressWindow, "Label3");
-    progressBar_ = control<QProgressBar>(progressWindow, "ProgressBar1");
-    testingWindow_ = &testingWindow;
-    connect(progressWindow_, &QDialog::finished, this, [this] { TransferTestActive = false; });
-}
-
-std::uint8_t ServiceOperations::selectedIndex() const {
-    return std::uint8_t(selection_.SelectedIndex);
-}
-
-void ServiceOperations::Button1Click() {
-    if (selection_.GetSelectedIndex() == 0) {
+void ServiceOperations::setIndex(ServiceView& view) {
+    const int selected = view.checkedIndex();
+    if (selected == 0) {
         return;
     }
-    const std::uint8_t index = selectedIndex();
-    if (exchange_.ProbeTerminal(index)) {
+    const auto index = std::uint8_t(selected);
+    if (exchange_.probeTerminal(index)) {
         notifier_.showMessage(QStringLiteral("Индекс терминала установить нельзя! Терминал '") +
                               upperHexPair(index) + QStringLiteral("' уже есть в линии!"));
         return;
     }
     // The frame goes to the terminal at 'G'; the new index is its parameter, before the '?'.
-    const QByteArray& setIndex = exchange_.Templates.SetIndexCommand;
-    if (!exchange_.SendFrame(setIndex, index, int(setIndex.size()))) {
+    const QByteArray& setIndex = exchange_.templates().setIndex;
+    if (!exchange_.sendFrame(setIndex, index, int(setIndex.size()))) {
         notifier_.showMessage(SetIndexFailed1);
         return;
     }
-    exchange_.clock().Sleep(SetIndexSettleMs);
-    if (!exchange_.ProbeTerminal(index)) {
+    exchange_.clock().sleep(SetIndexSettleMs);
+    if (!exchange_.probeTerminal(index)) {
         notifier_.showMessage(SetIndexFailed2);
         return;
     }
-    settings_.ClearParameters();
+    view.clearSettings();
     notifier_.showMessage(IndexSet);
 }
 
-void ServiceOperations::Button2Click() {
-    if (selection_.GetSelectedIndex() == 0) {
+void ServiceOperations::cancelIndex(ServiceView& view) {
+    const int selected = view.checkedIndex();
+    if (selected == 0) {
         return;
     }
-    const std::uint8_t index = selectedIndex();
     // After the restart the terminal answers to 'G': another one there would collide with it.
-    if (exchange_.ProbeTerminal(DefaultIndex)) {
+    if (exchange_.probeTerminal(DefaultIndex)) {
         notifier_.showMessage(CancelRefused);
         return;
     }
-    if (!exchange_.SendFrame(exchange_.Templates.CancelIndexCommand, index, AfterPreamble)) {
+    if (!exchange_.sendFrame(exchange_.templates().cancelIndex, std::uint8_t(selected))) {
         notifier_.showMessage(CancelFailed1);
         return;
     }
-    RestartWait(CancelCaption);
-    selection_.SelectedIndex = DefaultIndex;
-    if (!exchange_.ProbeTerminal(DefaultIndex)) {
+    restartWait(CancelCaption, view);
+    view.setLastIndex(DefaultIndex);
+    if (!exchange_.probeTerminal(DefaultIndex)) {
         notifier_.showMessage(CancelFailed2);
         return;
     }
     notifier_.showMessage(IndexCancelled);
-    settings_.ClearParameters();
-    selection_.tickDefaultIndex();
+    view.clearSettings();
+    view.tickDefaultIndex();
 }
 
-void ServiceOperations::Button16Click() {
-    if (selection_.GetSelectedIndex() == 0) {
+void ServiceOperations::resetToFactory(ServiceView& view) {
+    const int selected = view.checkedIndex();
+    if (selected == 0) {
         return;
     }
-    const std::uint8_t index = selectedIndex();
-    if (index != DefaultIndex && exchange_.ProbeTerminal(DefaultIndex)) {
+    if (selected != DefaultIndex && exchange_.probeTerminal(DefaultIndex)) {
         notifier_.showMessage(FactoryRefused);
         return;
     }
-    if (!exchange_.SendFrame(factorySettingsTemplate(), index, AfterPreamble)) {
+    if (!exchange_.sendFrame(exchange_.templates().factorySettings, std::uint8_t(selected))) {
         notifier_.showMessage(NoAnswer);
         return;
     }
-    RestartWait(FactoryCaption);
-    selection_.lockOnDefaultIndex();
+    restartWait(FactoryCaption, view);
+    view.lockOnDefaultIndex();
     // It reports its own failures; the reset has happened either way.
-    settings_.ReadParameters();
+    settings_.readSettings(view);
     notifier_.showMessage(FactorySettingsSet);
 }
 
-void ServiceOperations::RestartWait(const QString& caption) {
-    progressWindow_->setWindowTitle(caption);
-    progressWindow_->showAndActivate(false);
-    progressWindow_->repaint();
-    exchange_.clock().Sleep(RestartWaitMs);
-    progressWindow_->hide();
+void ServiceOperations::restartWait(const QString& caption, ServiceView& view) {
+    view.showRestartWait(caption);
+    exchange_.clock().sleep(RestartWaitMs);
+    view.hideRestartWait();
 }
 
-void ServiceOperations::Button6Click() {
-    if (selection_.GetSelectedIndex() == 0) {
+void ServiceOperations::initMasterCard(ServiceView& view) {
+    const int selected = view.checkedIndex();
+    if (selected == 0) {
         return;
     }
-    const std::uint8_t index = selectedIndex();
-    if (!exchange_.ProbeTerminal(index) ||
-        !exchange_.SendFrame(exchange_.Templates.MasterCardCommand, index, AfterPreamble)) {
+    const auto index = std::uint8_t(selected);
+    if (!exchange_.probeTerminal(index) ||
+        !exchange_.sendFrame(exchange_.templates().masterCard, index)) {
         return;
     }
-    exchange_.clock().Sleep(MasterCardSettleMs);
+    exchange_.clock().sleep(MasterCardSettleMs);
     notifier_.showMessage(MasterCardSent);
 }
 
-void ServiceOperations::Button15Click() {
-    if (selection_.GetSelectedIndex() == 0) {
+void ServiceOperations::runMemoryTest(bool smallMemory, ServiceView& view) {
+    const int selected = view.checkedIndex();
+    if (selected == 0) {
         return;
     }
-    const std::uint8_t index = selectedIndex();
-    if (!exchange_.SendFrame(memoryTestTemplate(), index, AfterPreamble)) {
+    const auto index = std::uint8_t(selected);
+    if (!exchange_.sendFrame(exchange_.templates().memoryTest, index)) {
         notifier_.showMessage(NoAnswer);
         return;
     }
-    testingWindow_->show();
-    testingWindow_->repaint();
-    exchange_.MemoryTestActive = true;
-    const bool replied = exchange_.ReadReply(index);
-    exchange_.MemoryTestActive = false;
-    testingWindow_->close();
+    view.showMemoryTest();
+    const bool replied =
+        exchange_.readReply(index, smallMemory ? FrameExchange::SmallMemoryTestCycles
+                                               : FrameExchange::LargeMemoryTestCycles);
+    view.closeMemoryTest();
     if (!replied) {
         return;
     }
@@ -199,42 +161,27 @@ void ServiceOperations::Button15Click() {
     }
 }
 
-void ServiceOperations::Button18Click() {
-    if (selection_.GetSelectedIndex() == 0) {
-        return;
-    }
-    TransferTestActive = true;
-    progressWindow_->showAndActivate(true);
-}
-
-void ServiceOperations::TransferTest() {
-    progressWindow_->setWindowTitle(TransferCaption);
-    progressLine2_->hide();
-    progressBar_->show();
-    progressBar_->setRange(0, TransferTestFrames / FramesPerProgressStep);
-    progressBar_->setValue(0);
+void ServiceOperations::runTransferTest(std::uint8_t index, TransferTestView& view) {
+    view.transferTestStarts(TransferTestFrames / FramesPerProgressStep);
     SerialPort& port = exchange_.port();
-    port.NoAnswerCount = 0;
-    port.HashCount = 0;
-    const QByteArray testFrame = acknowledgeTemplate();
+    port.resetCounts();
+    const QByteArray& testFrame = exchange_.templates().acknowledge;
     for (int sent = 1; sent <= TransferTestFrames; ++sent) {
-        if (!exchange_.SendFrame(testFrame, selectedIndex(), AfterPreamble)) {
-            progressLine1_->setText(TransferFailed);
+        if (!exchange_.sendFrame(testFrame, index)) {
+            view.transferTestFailed();
             notifier_.showMessage(NoAnswer);
             return;
         }
         if (sent % FramesPerProgressStep == 0) {
-            progressBar_->setValue(progressBar_->value() + 1);
-            progressWindow_->repaint();
+            view.transferProgressStep();
         }
     }
     // Only attempts left without the answer make an error, not a '#' that an answer followed.
-    if (port.NoAnswerCount == 0) {
-        progressLine1_->setText(TransferPassed);
+    if (port.noAnswerCount() == 0) {
+        view.transferTestPassed();
         return;
     }
-    progressLine1_->setText(NotAccepted + QString::number(port.HashCount));
-    progressLine2_->setText(Corrupted + QString::number(port.NoAnswerCount - port.HashCount));
-    progressLine2_->show();
-    transferErrorsLabel_->show();
+    view.transferTestErrors(port.hashCount(), port.noAnswerCount() - port.hashCount());
 }
+
+}  // namespace kalvor

@@ -1,23 +1,19 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <cstdint>
 
+namespace kalvor {
+
 class FrameExchange;
 class Notifier;
-class QLabel;
-class QProgressBar;
-class QWidget;
+class ServiceView;
 class SettingsOperations;
-class TerminalSelection;
-class TForm4;
-class TForm5;
+class TransferTestView;
 
-// The service operations of the main window: giving and cancelling a terminal's index, the
-// factory settings with the restart wait, the master card, and the memory and transfer tests.
-class ServiceOperations : public QObject {
-    Q_OBJECT
+// Giving and cancelling a terminal's index, the factory settings with the restart wait, the
+// master card, and the memory and transfer tests.
+class ServiceOperations {
 public:
     static constexpr int RestartWaitMs = 8000;
     static constexpr int SetIndexSettleMs = 800;
@@ -25,39 +21,23 @@ public:
     static constexpr int TransferTestFrames = 3000;
     static constexpr int FramesPerProgressStep = 10;
 
-    ServiceOperations(QWidget& window, FrameExchange& exchange, TerminalSelection& selection,
-                      SettingsOperations& settings, Notifier& notifier);
+    ServiceOperations(FrameExchange& exchange, SettingsOperations& settings, Notifier& notifier);
 
-    // The progress and testing windows are created after the main window.
-    void attachWindows(TForm4& progressWindow, TForm5& testingWindow);
-
-    void Button1Click();
-    void Button2Click();
-    void Button6Click();
-    void Button15Click();
-    void Button16Click();
-    void Button18Click();
-
-    // Shows the progress window under `caption` while the terminal restarts.
-    void RestartWait(const QString& caption);
-    // The 3000 test frames, run by the progress window when it opens for the transfer test.
-    void TransferTest();
-
-    // True while the progress window is open for the transfer test.
-    bool TransferTestActive = false;
+    void setIndex(ServiceView& view);
+    void cancelIndex(ServiceView& view);
+    void resetToFactory(ServiceView& view);
+    void initMasterCard(ServiceView& view);
+    // `smallMemory`: the terminal has the small memory, which it tests in less time.
+    void runMemoryTest(bool smallMemory, ServiceView& view);
+    // The test frames to `index`, each acknowledged or the test ends.
+    void runTransferTest(std::uint8_t index, TransferTestView& view);
 
 private:
-    std::uint8_t selectedIndex() const;
+    void restartWait(const QString& caption, ServiceView& view);
 
     FrameExchange& exchange_;
-    TerminalSelection& selection_;
     SettingsOperations& settings_;
     Notifier& notifier_;
-
-    TForm4* progressWindow_ = nullptr;
-    QLabel* progressLine1_ = nullptr;
-    QLabel* progressLine2_ = nullptr;
-    QLabel* transferErrorsLabel_ = nullptr;
-    QProgressBar* progressBar_ = nullptr;
-    TForm5* testingWindow_ = nullptr;
 };
+
+}  // namespace kalvor

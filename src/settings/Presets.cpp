@@ -1,6 +1,8 @@
-#include "Presets.h"
+#include "settings/Presets.h"
 
 #include <initializer_list>
+
+namespace kalvor {
 
 namespace {
 
@@ -53,3 +55,5 @@ const std::array<ConfiguratorPreset, 8>& configuratorPresets() {
     // clang-format on
     return presets;
 }
+
+}  // namespace kalvor

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "SettingsCodec.h"
+#include "settings/SettingsCodec.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
+
+namespace kalvor {
 
 // A standard configuration of a controller in off-line mode, as the configurator puts it
 // into the main window's settings controls. It never touches CheckBox27, CheckBox28, the
@@ -27,3 +29,5 @@ struct ConfiguratorPreset {
 
 // In the order of the configurator's list.
 const std::array<ConfiguratorPreset, 8>& configuratorPresets();
+
+}  // namespace kalvor

@@ -1,7 +1,9 @@
-#include "SettingsCodec.h"
+#include "settings/SettingsCodec.h"
 
 #include <algorithm>
 #include <span>
+
+namespace kalvor {
 
 namespace {
 
@@ -250,3 +252,5 @@ QByteArray offlineWriteParameters(std::uint8_t cardWaitTime, std::uint8_t memory
     }};
     return addressValueText(pairs);
 }
+
+}  // namespace kalvor

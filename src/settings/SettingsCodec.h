@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace kalvor {
+
 // One byte of the controller's settings memory each.
 namespace SettingsAddress {
 inline constexpr std::uint8_t TypeCode = 0x01;
@@ -116,3 +118,5 @@ QString invalidParameterMessage(const QString& labelCaption);
 // the order the controller expects them.
 QByteArray settingsWriteParameters(const ControllerSettings& settings);
 QByteArray offlineWriteParameters(std::uint8_t cardWaitTime, std::uint8_t memoryEraseTime);
+
+}  // namespace kalvor

@@ -1,7 +1,9 @@
-#include "TypeTable.h"
+#include "settings/TypeTable.h"
 
 #include <algorithm>
 #include <vector>
+
+namespace kalvor {
 
 namespace {
 
@@ -47,3 +49,5 @@ TerminalType terminalType(std::uint8_t typeCode) {
     });
     return row->type;
 }
+
+}  // namespace kalvor

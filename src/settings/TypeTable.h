@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace kalvor {
+
 // What the type code at address 0x01 tells about the controller. Before a row is applied,
 // CheckBox21, CheckBox24, CheckBox25, CheckBox27 and CheckBox28 are disabled.
 struct TerminalType {
@@ -16,3 +18,5 @@ struct TerminalType {
 };
 
 TerminalType terminalType(std::uint8_t typeCode);
+
+}  // namespace kalvor

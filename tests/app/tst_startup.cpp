@@ -1,8 +1,8 @@
 // Start-up and the port dialog, through the real windows on the simulated line.
-#include "Controls.h"
 #include "ProgramFixture.h"
-#include "TForm2.h"
-#include "TerminalSelection.h"
+#include "ui/FieldColours.h"
+#include "ui/IndexSelector.h"
+#include "ui/PortDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 const QString NoPortCaption = QStringLiteral("Kalvor: Выберите порт!");
@@ -51,7 +53,7 @@ private Q_SLOTS:
 
 void StartupTest::firstRunShowsTheLockedSelectionAndNoPort() {
     ProgramFixture fixture(QString{});
-    TForm1& window = fixture.window();
+    MainWindow& window = fixture.window();
 
     QCOMPARE(window.windowTitle(), NoPortCaption);
     QVERIFY(fixture.notifier.messages.isEmpty());
@@ -74,7 +76,7 @@ void StartupTest::firstRunShowsTheLockedSelectionAndNoPort() {
     QVERIFY(!charList->isEnabled());
     QVERIFY(!fixture.find<QPushButton>("Button1")->isEnabled());
     QVERIFY(!fixture.find<QPushButton>("Button2")->isEnabled());
-    QCOMPARE(window.selection().SelectedIndex, 0x47);
+    QCOMPARE(window.indexSelector().lastIndex(), 0x47);
 
     QVERIFY(!fixture.find<QCheckBox>("CheckBox2")->isChecked());
     QVERIFY(!fixture.find<QCheckBox>("CheckBox5")->isEnabled());
@@ -164,7 +166,7 @@ void StartupTest::okWithAPortThatFailsClosesTheOldOneAndKeepsTheStore() {
     QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
              QStringLiteral("COM1"));
     // The closed port sends nothing: a probe fails at once, without writing.
-    QVERIFY(!fixture.window().exchange().ProbeTerminal('G'));
+    QVERIFY(!fixture.program->exchange().probeTerminal('G'));
     QVERIFY(fixture.frames().isEmpty());
 }
 
@@ -191,7 +193,7 @@ void StartupTest::cancelKeepsTheOpenPortAndTheChoice() {
 
 void StartupTest::comNamesMapToDevicesThatOkStores() {
     ProgramFixture fixture(QStringLiteral("COM1"));
-    TForm2& dialog = fixture.program->portDialog();
+    PortDialog& dialog = fixture.program->portDialog();
     auto* device1 = dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel1"));
     auto* device4 = dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel4"));
     QCOMPARE(device1->text(), QStringLiteral("/dev/ttyS0"));

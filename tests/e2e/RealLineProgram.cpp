@@ -1,12 +1,14 @@
 #include "RealLineProgram.h"
 
-#include "SettingsStore.h"
+#include "serial/PortStore.h"
+
+using namespace kalvor;
 
 namespace {
 const QString StoreKey = QStringLiteral("Software\\Kalvor");
 }
 
-RealLineProgram::RealLineProgram(const QString& device) : line(PortNames(StoreKey)) {
+RealLineProgram::RealLineProgram(const QString& device) : line(PortStore(StoreKey)) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     {
         auto store = openSettingsStore(StoreKey);

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "Program.h"
-#include "QSerialLineDevice.h"
-#include "QtClock.h"
 #include "RecordingNotifier.h"
 #include "ScriptedFileChooser.h"
+#include "app/Program.h"
+#include "serial/QSerialLineDevice.h"
+#include "serial/QtClock.h"
+#include "ui/MainWindow.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@ public:
     explicit RealLineProgram(const QString& device);
     ~RealLineProgram();
 
-    TForm1& window() { return program->mainWindow(); }
+    kalvor::MainWindow& window() { return program->mainWindow(); }
 
     template <class Control>
     Control* find(const char* name) const {
@@ -26,9 +27,9 @@ public:
     void click(const char* button) { find<QPushButton>(button)->click(); }
 
     QTemporaryDir settingsDir;
-    QtClock clock;
-    QSerialLineDevice line;
+    kalvor::QtClock clock;
+    kalvor::QSerialLineDevice line;
     RecordingNotifier notifier;
     ScriptedFileChooser fileChooser;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<kalvor::Program> program;
 };

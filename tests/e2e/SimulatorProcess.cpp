@@ -8,6 +8,7 @@
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #include <csignal>
+
 #endif
 
 namespace {

@@ -3,9 +3,9 @@
 // simulator's own process all matter. Few on purpose; each one takes seconds.
 #include "RealLineProgram.h"
 #include "SimulatorProcess.h"
-#include "TForm4.h"
-#include "TForm5.h"
-#include "TerminalSelection.h"
+#include "ui/IndexSelector.h"
+#include "ui/MemoryTestDialog.h"
+#include "ui/ProgressDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 
@@ -122,8 +124,8 @@ void EndToEndTest::setIndexThenCancelIt() {
              (QStringList{"Индекс терминала установлен!", "Индекс терминала отменен!"}));
     QVERIFY2(cancelling.elapsed() >= 8'000, qPrintable(QString::number(cancelling.elapsed())));
     QVERIFY(program.find<QCheckBox>("CheckBox3")->isChecked());
-    QCOMPARE(program.window().selection().SelectedIndex, 0x47);
-    QVERIFY(!program.program->progressWindow().isVisible());
+    QCOMPARE(program.window().indexSelector().lastIndex(), 0x47);
+    QVERIFY(!program.program->progressDialog().isVisible());
 
     QVERIFY(simulator.stop());
     const QString log = simulator.log();
@@ -159,7 +161,7 @@ void EndToEndTest::memoryTest() {
     QCOMPARE(program.notifier.messages, QStringList{message});
     // The reply came when the terminal had finished, not before.
     QVERIFY2(testing.elapsed() >= 1'000, qPrintable(QString::number(testing.elapsed())));
-    QVERIFY(!program.program->testingWindow().isVisible());
+    QVERIFY(!program.program->memoryTestDialog().isVisible());
 }
 
 void EndToEndTest::transferTestCountsWhatTheLineLost() {
@@ -179,7 +181,7 @@ void EndToEndTest::transferTestCountsWhatTheLineLost() {
     QCOMPARE(linesContaining(log, QStringLiteral("H heard <FF><FF><FF><FF>HH+?<14>: ")),
              3000 + rejected + unacknowledged);
 
-    TForm4& window = program.program->progressWindow();
+    ProgressDialog& window = program.program->progressDialog();
     QVERIFY(window.isVisible());
     QCOMPARE(window.windowTitle(), QStringLiteral("Тест передачи"));
     QCOMPARE(program.notifier.messages, QStringList{});

@@ -1,5 +1,6 @@
 // kalvor-sim as a user runs it: its command line, its device and link, its answers in real
 // time, and a clean stop.
+#include "Frames.h"
 #include "SimulatorProcess.h"
 
 #include <QDeadlineTimer>
@@ -29,12 +30,6 @@ QByteArray readBytes(QSerialPort& port, qsizetype count) {
 void send(QSerialPort& port, const QByteArray& bytes) {
     port.write(bytes);
     QVERIFY(port.waitForBytesWritten(AnswerTimeoutMs));
-}
-
-// "$$1001?": the settings at 0x10 and the type code.
-QByteArray readFrame(char index) {
-    return QByteArray::fromHex("ffffffff") + QByteArray(2, index) +
-           QByteArray::fromHex("2424313030313f3f");
 }
 
 }  // namespace
@@ -117,12 +112,12 @@ void KalvorSimTest::answersOnItsLinkInRealTimeAndCleansUpOnStop() {
     // 14 bytes out, 3 ms turnaround, 2 bytes, 3 ms, 8 bytes: at least 30 ms on the wire.
     QElapsedTimer roundTrip;
     roundTrip.start();
-    send(port, readFrame('G'));
+    send(port, frames::command('G', "$$1001?"));
     QCOMPARE(readBytes(port, 10), QByteArray("$?G:1415?") + char(0x43));
     QVERIFY2(roundTrip.elapsed() >= 30, qPrintable(QString::number(roundTrip.elapsed())));
 
     // The spoiled reply is H's alone: its last digit is missing.
-    send(port, readFrame('H'));
+    send(port, frames::command('H', "$$1001?"));
     QCOMPARE(readBytes(port, 9), QByteArray("$?H:145?") + char(0x7D));
 
     port.close();

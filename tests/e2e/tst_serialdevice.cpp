@@ -1,14 +1,16 @@
 // The real serial device over a pseudo-terminal, in real time: the one place where the port
 // layer meets an operating-system device.
-#include "FrameExchange.h"
 #include "PseudoTerminal.h"
-#include "QSerialLineDevice.h"
-#include "QtClock.h"
-#include "SerialPort.h"
+#include "protocol/FrameExchange.h"
+#include "serial/QSerialLineDevice.h"
+#include "serial/QtClock.h"
+#include "serial/SerialPort.h"
 
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace kalvor;
 
 class SerialDeviceTest : public QObject {
     Q_OBJECT
@@ -29,11 +31,11 @@ void SerialDeviceTest::probeIsAnsweredOverARealDevice() {
     PseudoTerminal terminal;
     QVERIFY(terminal.isOpen());
     QtClock clock;
-    QSerialLineDevice device(PortNames(QStringLiteral("Software\\Kalvor")));
+    QSerialLineDevice device(PortStore(QStringLiteral("Software\\Kalvor")));
     SerialPort port(device, clock);
     FrameExchange exchange(port, clock);
-    port.SetDefaults();
-    QVERIFY(port.Open(terminal.devicePath()));
+    port.setDefaults();
+    QVERIFY(port.open(terminal.devicePath()));
 
     // The terminal answers the whole probe frame with '$' '?'.
     QByteArray heard;
@@ -45,24 +47,24 @@ void SerialDeviceTest::probeIsAnsweredOverARealDevice() {
         }
     });
 
-    QVERIFY(exchange.ProbeTerminal('H'));
+    QVERIFY(exchange.probeTerminal('H'));
     QCOMPARE(heard, QByteArray::fromHex("ffffffff48482b3f303216"));
-    QCOMPARE(port.NoAnswerCount, 0);
-    QVERIFY(port.Close());
+    QCOMPARE(port.noAnswerCount(), 0);
+    QVERIFY(port.close());
 }
 
 void SerialDeviceTest::secondOpenOfTheSameDeviceIsRefused() {
     PseudoTerminal terminal;
     QtClock clock;
-    QSerialLineDevice first(PortNames(QStringLiteral("Software\\Kalvor")));
-    QSerialLineDevice second(PortNames(QStringLiteral("Software\\Kalvor")));
+    QSerialLineDevice first(PortStore(QStringLiteral("Software\\Kalvor")));
+    QSerialLineDevice second(PortStore(QStringLiteral("Software\\Kalvor")));
     SerialPort firstPort(first, clock);
     SerialPort secondPort(second, clock);
-    firstPort.SetDefaults();
-    secondPort.SetDefaults();
-    QVERIFY(firstPort.Open(terminal.devicePath()));
-    QVERIFY(!secondPort.Open(terminal.devicePath()));
-    QVERIFY(!secondPort.PurgeInput());
+    firstPort.setDefaults();
+    secondPort.setDefaults();
+    QVERIFY(firstPort.open(terminal.devicePath()));
+    QVERIFY(!secondPort.open(terminal.devicePath()));
+    QVERIFY(!secondPort.purgeInput());
 }
 
 QTEST_GUILESS_MAIN(SerialDeviceTest)

@@ -1,9 +1,11 @@
-#include "PaneText.h"
-#include "RawSend.h"
-#include "SensorPacketRecogniser.h"
+#include "monitor/PaneText.h"
+#include "monitor/RawSend.h"
+#include "monitor/SensorPacketRecogniser.h"
 
 #include <QStringEncoder>
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The line monitor and the raw sends, through the main window on the simulated line.
-#include "Controls.h"
-#include "LineMonitor.h"
 #include "ProgramFixture.h"
-#include "RawSender.h"
-#include "SettingsStore.h"
 #include "Timing.h"
+#include "monitor/LineMonitor.h"
+#include "monitor/RawSender.h"
+#include "serial/PortStore.h"
+#include "ui/FieldColours.h"
+#include "ui/MonitorPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 
@@ -68,12 +71,12 @@ class SleepReportingClock : public Clock {
 public:
     explicit SleepReportingClock(sim::VirtualLine& line) : line_(line) {}
 
-    void Sleep(int ms) override {
+    void sleep(int ms) override {
         sleeping_ = true;
         if (auto once = std::exchange(duringNextSleep, {})) {
             once();
         }
-        line_.Sleep(ms);
+        line_.sleep(ms);
         sleeping_ = false;
     }
     std::int64_t nowUs() const override { return line_.nowUs(); }
@@ -124,7 +127,7 @@ private:
     void click(const char* name) {
         QTest::mouseClick(fixture_->find<QPushButton>(name), Qt::LeftButton);
     }
-    void tick() { fixture_->window().monitor().Timer1Timer(); }
+    void tick() { fixture_->window().monitorPanel().monitorTick(); }
     // Bytes that have all arrived by now.
     void arrived(const QByteArray& bytes) {
         const auto lineTimeUs = std::int64_t(bytes.size() * sim::byteTimeUs(sim::DefaultBaud));
@@ -143,7 +146,7 @@ private:
         return path;
     }
     QTextEdit* pane() const { return fixture_->find<QTextEdit>("RichEdit1"); }
-    int monitorEnd() { return fixture_->window().monitor().pane().MonitorEnd; }
+    int monitorEnd() { return fixture_->window().monitorPanel().pane().monitorEnd(); }
     void chooseAddCheckBytes(int clicks) {
         for (int i = 0; i < clicks; ++i) {
             fixture_->find<QAction>("N4")->trigger();
@@ -219,8 +222,8 @@ void MonitorWindowTest::monitorStates() {
             click(step.toLatin1().constData());
         }
     }
-    QCOMPARE(fixture_->window().monitor().Timer1.isActive(), running);
-    QCOMPARE(fixture_->window().monitor().Timer1.interval(), 100);
+    QCOMPARE(fixture_->window().monitorPanel().timer().isActive(), running);
+    QCOMPARE(fixture_->window().monitorPanel().timer().interval(), 100);
     QCOMPARE(fixture_->find<QPushButton>("Button10")->isEnabled(), !running);
     QCOMPARE(fixture_->find<QPushButton>("Button13")->isEnabled(), running);
     QCOMPARE(pane()->isEnabled(), paneEnabled);
@@ -398,12 +401,12 @@ void MonitorWindowTest::noTickTakesAnExchangesAnswer() {
     RecordingNotifier notifier;
     ScriptedFileChooser fileChooser;
     Program program(Seams{line, clock, notifier, fileChooser});
-    TForm1& window = program.mainWindow();
+    MainWindow& window = program.mainWindow();
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button10")), Qt::LeftButton);
 
     // The timer fires while the probe waits for its answer.
-    clock.duringNextSleep = [&window] { window.monitor().Timer1Timer(); };
-    QVERIFY(window.exchange().ProbeTerminal('G'));
+    clock.duringNextSleep = [&window] { window.monitorPanel().monitorTick(); };
+    QVERIFY(program.exchange().probeTerminal('G'));
 
     QCOMPARE(line.writes().size(), std::size_t(1));
     QCOMPARE(window.findChild<QTextEdit*>(QStringLiteral("RichEdit1"))->toPlainText(), QString());
@@ -510,7 +513,7 @@ void MonitorWindowTest::sendString() {
     QVERIFY(pane()->isReadOnly());
     QCOMPARE(fieldBackground(pane()), systemMenuColour());
     QCOMPARE(focusOf(*fixture_), QStringLiteral("RichEdit1"));
-    QVERIFY(!fixture_->window().monitor().Timer1.isActive());
+    QVERIFY(!fixture_->window().monitorPanel().timer().isActive());
 }
 
 void MonitorWindowTest::enterInTheTextSendsAndKeepsTheFocus() {
@@ -591,7 +594,7 @@ void MonitorWindowTest::sendFileRemembersTheChoiceAndReadsTheFileAfresh() {
     QCOMPARE(chooser.lastStartPath, path);
     QCOMPARE(fixture_->frames(), (QList<QByteArray>{"one", "two"}));
     QCOMPARE(paneRuns(pane()), QStringList{"red:onetwo"});
-    QCOMPARE(fixture_->window().rawSender().LastSentFile, path);
+    QCOMPARE(fixture_->program->rawSender().lastSentFile(), path);
 }
 
 void MonitorWindowTest::cancelledFileDialogOnlyMakesThePaneReadOnly() {
@@ -601,7 +604,7 @@ void MonitorWindowTest::cancelledFileDialogOnlyMakesThePaneReadOnly() {
     QVERIFY(fixture_->frames().isEmpty());
     QVERIFY(pane()->isReadOnly());
     QVERIFY(!pane()->isEnabled());
-    QVERIFY(!fixture_->window().rawSender().FileChosen);
+    QVERIFY(!fixture_->program->rawSender().fileChosen());
 
     click("Button14");
     QCOMPARE(fixture_->fileChooser.lastStartPath, QStringLiteral("*.txt"));
@@ -638,11 +641,11 @@ void MonitorWindowTest::withNoPortOpen() {
     ProgramFixture fixture(QString{});
     fixture.line.injectBytes("abc", fixture.line.nowUs());
     QTest::mouseClick(fixture.find<QPushButton>("Button10"), Qt::LeftButton);
-    fixture.window().monitor().Timer1Timer();
+    fixture.window().monitorPanel().monitorTick();
     QTest::mouseClick(fixture.find<QPushButton>("Button12"), Qt::LeftButton);
 
     // The monitor runs and shows nothing; the echo is shown though nothing went out.
-    QVERIFY(fixture.window().monitor().Timer1.isActive());
+    QVERIFY(fixture.window().monitorPanel().timer().isActive());
     QCOMPARE(paneRuns(fixture.find<QTextEdit>("RichEdit1")),
              QStringList{QStringLiteral("red:яяяя")});
     QVERIFY(fixture.line.writes().empty());

@@ -1,10 +1,13 @@
 // Frames, replies and probes, on the simulated line and clock.
-#include "Cp1251.h"
-#include "FrameExchange.h"
-#include "SerialPort.h"
 #include "VirtualLine.h"
+#include "protocol/CheckByte.h"
+#include "protocol/Cp1251.h"
+#include "protocol/FrameExchange.h"
+#include "serial/SerialPort.h"
 
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 struct Exchange {
@@ -12,14 +15,13 @@ struct Exchange {
     SerialPort port{line, line};
     FrameExchange exchange{port, line};
     explicit Exchange(bool open = true) {
-        port.SetDefaults();
-        exchange.Templates = CommandTemplates::standard();
+        port.setDefaults();
         if (open) {
-            port.Open(QStringLiteral("COM1"));
+            port.open(QStringLiteral("COM1"));
         }
     }
     QByteArray payload(int size) const {
-        return QByteArray(reinterpret_cast<const char*>(exchange.ReplyPayload.data()), size);
+        return QByteArray(reinterpret_cast<const char*>(exchange.replyPayload().data()), size);
     }
 };
 }  // namespace
@@ -43,11 +45,11 @@ private Q_SLOTS:
 
 void FrameExchangeTest::templatesAreWindows1251Bytes() {
     const CommandTemplates templates = CommandTemplates::standard();
-    QCOMPARE(templates.SetIndexCommand, QByteArray::fromHex("ffffffff474724303f"));
-    QCOMPARE(templates.ReadCommand, QByteArray::fromHex("ffffffff24243f"));
-    QCOMPARE(templates.CancelIndexCommand, QByteArray::fromHex("ffffffff24313f"));
-    QCOMPARE(templates.WriteCommand, QByteArray::fromHex("ffffffff213f"));
-    QCOMPARE(templates.MasterCardCommand, QByteArray::fromHex("ffffffff24343f"));
+    QCOMPARE(templates.setIndex, QByteArray::fromHex("ffffffff474724303f"));
+    QCOMPARE(templates.read, QByteArray::fromHex("ffffffff24243f"));
+    QCOMPARE(templates.cancelIndex, QByteArray::fromHex("ffffffff24313f"));
+    QCOMPARE(templates.write, QByteArray::fromHex("ffffffff213f"));
+    QCOMPARE(templates.masterCard, QByteArray::fromHex("ffffffff24343f"));
     QCOMPARE(toWire(QStringLiteral("яяяя")), QByteArray::fromHex("ffffffff"));
     QCOMPARE(fromWire(QByteArray::fromHex("ffc0")), QStringLiteral("яА"));
 }
@@ -60,25 +62,25 @@ void FrameExchangeTest::frames_data() {
 
     const CommandTemplates t = CommandTemplates::standard();
     QTest::newRow("cancel index H")
-        << t.CancelIndexCommand << 0x48 << 5 << QByteArray::fromHex("ffffffff484824313f2a");
+        << t.cancelIndex << 0x48 << 5 << QByteArray::fromHex("ffffffff484824313f2a");
     QTest::newRow("cancel index z")
-        << t.CancelIndexCommand << 0x7A << 5 << QByteArray::fromHex("ffffffff7a7a24313f2a");
-    QTest::newRow("set index to H") << t.SetIndexCommand << 0x48 << int(t.SetIndexCommand.size())
+        << t.cancelIndex << 0x7A << 5 << QByteArray::fromHex("ffffffff7a7a24313f2a");
+    QTest::newRow("set index to H") << t.setIndex << 0x48 << int(t.setIndex.size())
                                     << QByteArray::fromHex("ffffffff4747243048483f2b");
     QTest::newRow("master card H")
-        << t.MasterCardCommand << 0x48 << 5 << QByteArray::fromHex("ffffffff484824343f2f");
+        << t.masterCard << 0x48 << 5 << QByteArray::fromHex("ffffffff484824343f2f");
     QTest::newRow("memory test H")
-        << memoryTestTemplate() << 0x48 << 5 << QByteArray::fromHex("ffffffff48482f383f28");
-    QTest::newRow("acknowledge H")
-        << acknowledgeTemplate() << 0x48 << 5 << QByteArray::fromHex("ffffffff48482b3f14");
+        << t.memoryTest << 0x48 << 5 << QByteArray::fromHex("ffffffff48482f383f28");
+    QTest::newRow("acknowledge H") << CommandTemplates::standard().acknowledge << 0x48 << 5
+                                   << QByteArray::fromHex("ffffffff48482b3f14");
     QTest::newRow("factory settings G")
-        << factorySettingsTemplate() << 0x47 << 5 << QByteArray::fromHex("ffffffff474724313f2a");
+        << t.factorySettings << 0x47 << 5 << QByteArray::fromHex("ffffffff474724313f2a");
     QTest::newRow("read with addresses")
-        << withParameters(t.ReadCommand, "10111216171318191A01") << 0x48 << 5
+        << withParameters(t.read, "10111216171318191A01") << 0x48 << 5
         << QByteArray(
                "\xff\xff\xff\xff"
                "HH$$10111216171318191A01?") +
-               char(FrameExchange::checkByte("$$10111216171318191A01?"));
+               char(checkByte("$$10111216171318191A01?"));
     QTest::newRow("position past the end appends")
         << QByteArray("ab") << 0x47 << 9 << QByteArray("abGG") + char('a' ^ 'b');
 }
@@ -89,30 +91,30 @@ void FrameExchangeTest::frames() {
     QFETCH(int, position);
     QFETCH(QByteArray, frame);
     const QByteArray templateBefore = commandTemplate;
-    QCOMPARE(FrameExchange::buildFrame(commandTemplate, std::uint8_t(index), position), frame);
+    QCOMPARE(buildFrame(commandTemplate, std::uint8_t(index), position), frame);
     QCOMPARE(commandTemplate, templateBefore);
 
     // What SendFrame puts on the line is exactly that frame.
     Exchange open;
     open.line.setWriteHook([&open](const QByteArray&) { open.line.injectBytesAfter("$?", 2'000); });
-    QVERIFY(open.exchange.SendFrame(commandTemplate, std::uint8_t(index), position));
+    QVERIFY(open.exchange.sendFrame(commandTemplate, std::uint8_t(index), position));
     QCOMPARE(open.line.writes().size(), std::size_t(1));
     QCOMPARE(open.line.writes().front().bytes, frame);
 }
 
 void FrameExchangeTest::sendFrameOnAClosedPortWritesNothing() {
     Exchange closed(false);
-    QVERIFY(!closed.exchange.SendFrame(acknowledgeTemplate(), 'H', 5));
+    QVERIFY(!closed.exchange.sendFrame(CommandTemplates::standard().acknowledge, 'H', 5));
     QVERIFY(closed.line.writes().empty());
     QCOMPARE(closed.line.nowUs(), 0);
-    QCOMPARE(closed.port.NoAnswerCount, 0);
+    QCOMPARE(closed.port.noAnswerCount(), 0);
 }
 
 void FrameExchangeTest::sendFrameClearsWhatWasReceivedBefore() {
     Exchange open;
     // A stale answer already waiting must not count for the new frame.
     open.line.injectBytes("$?", open.line.nowUs() - 10'000);
-    QVERIFY(!open.exchange.SendFrame(acknowledgeTemplate(), 'H', 5));
+    QVERIFY(!open.exchange.sendFrame(CommandTemplates::standard().acknowledge, 'H', 5));
     QCOMPARE(open.line.writes().size(), std::size_t(5));
 }
 
@@ -142,43 +144,39 @@ void FrameExchangeTest::replies() {
     QFETCH(QByteArray, payload);
     Exchange open;
     open.line.injectBytesAfter(stream, 20'000);
-    QCOMPARE(open.exchange.ReadReply('H'), accepted);
+    QCOMPARE(open.exchange.readReply('H'), accepted);
     if (accepted) {
         QCOMPARE(open.payload(payload.size()), payload);
-        QCOMPARE(open.exchange.ReplyBuffer[0], std::uint8_t('H'));
-        QCOMPARE(open.exchange.ReplyBuffer[1], std::uint8_t(':'));
+        QCOMPARE(open.exchange.replyBuffer()[0], std::uint8_t('H'));
+        QCOMPARE(open.exchange.replyBuffer()[1], std::uint8_t(':'));
     }
 }
 
 void FrameExchangeTest::aShorterReplyKeepsTheOlderTail() {
     Exchange open;
     open.line.injectBytesAfter("H:0A1B2C?", 0);
-    QVERIFY(open.exchange.ReadReply('H'));
+    QVERIFY(open.exchange.readReply('H'));
     open.line.injectBytesAfter("H:77?", 0);
-    QVERIFY(open.exchange.ReadReply('H'));
+    QVERIFY(open.exchange.readReply('H'));
     QCOMPARE(open.payload(7), QByteArray("77?B2C?"));
     QCOMPARE(open.exchange.payloadData(), QByteArray("77"));
 }
 
 void FrameExchangeTest::silentLineGivesUpAfterItsCycles_data() {
-    QTest::addColumn<bool>("memoryTest");
-    QTest::addColumn<bool>("smallMemory");
+    QTest::addColumn<int>("cyclesAsked");  // 0: the ordinary reply wait
     QTest::addColumn<int>("cycles");
 
-    QTest::newRow("ordinary reply") << false << true << 40;
-    QTest::newRow("memory test, 3k") << true << true << 100;
-    QTest::newRow("memory test, 12k") << true << false << 400;
-    QTest::newRow("12k chosen outside the memory test") << false << false << 40;
+    QTest::newRow("ordinary reply") << 0 << 40;
+    QTest::newRow("memory test, 3k") << int(FrameExchange::SmallMemoryTestCycles) << 100;
+    QTest::newRow("memory test, 12k") << int(FrameExchange::LargeMemoryTestCycles) << 400;
 }
 
 void FrameExchangeTest::silentLineGivesUpAfterItsCycles() {
-    QFETCH(bool, memoryTest);
-    QFETCH(bool, smallMemory);
+    QFETCH(int, cyclesAsked);
     QFETCH(int, cycles);
     Exchange open;
-    open.exchange.MemoryTestActive = memoryTest;
-    open.exchange.smallMemorySelected = [smallMemory] { return smallMemory; };
-    QVERIFY(!open.exchange.ReadReply('H'));
+    QVERIFY(cyclesAsked == 0 ? !open.exchange.readReply('H')
+                             : !open.exchange.readReply('H', cyclesAsked));
     // A silent cycle: 50 ms asleep and a read that waits 100 ms for nothing.
     QCOMPARE(open.line.nowUs(), std::int64_t(cycles) * 150'000);
 }
@@ -188,22 +186,28 @@ void FrameExchangeTest::aStreamWithoutEndNeverOverrunsTheBuffer() {
     // 'H' then 1200 bytes without a '?', then a good reply: the first is dropped unharmed.
     const QByteArray endless = "H" + QByteArray(1200, 'A');
     open.line.injectBytesAfter(endless + "H:5A?", 10'000);
-    QVERIFY(open.exchange.ReadReply('H'));
+    QVERIFY(open.exchange.readReply('H'));
     QCOMPARE(open.payload(3), QByteArray("5A?"));
 
+    // Exactly one byte more than the buffer holds: the kept reply stays as it was.
+    const QByteArray overlong = "H" + QByteArray(FrameExchange::ReplySize - 1, 'A') + "Z";
+    open.line.injectBytesAfter(overlong, 10'000);
+    QVERIFY(!open.exchange.readReply('H'));
+    QCOMPARE(open.exchange.payloadData(), QByteArray("5A"));
+
     open.line.injectBytesAfter("H" + QByteArray(1200, 'A'), 10'000);
-    QVERIFY(!open.exchange.ReadReply('H'));
+    QVERIFY(!open.exchange.readReply('H'));
 }
 
 void FrameExchangeTest::probeFindsTheTerminalsOnTheLine() {
     Exchange open;
     open.line.addTerminal('H', 0x15);
-    QVERIFY(open.exchange.ProbeTerminal('H'));
+    QVERIFY(open.exchange.probeTerminal('H'));
     QCOMPARE(open.line.writes().back().bytes, QByteArray::fromHex("ffffffff48482b3f303216"));
-    QCOMPARE(open.port.NoAnswerCount, 0);
+    QCOMPARE(open.port.noAnswerCount(), 0);
 
     open.line.clearLog();
-    QVERIFY(!open.exchange.ProbeTerminal('J'));
+    QVERIFY(!open.exchange.probeTerminal('J'));
     QCOMPARE(open.line.writes().size(), std::size_t(5));
     QCOMPARE(open.line.writes().front().bytes, QByteArray::fromHex("ffffffff4a4a2b3f303216"));
 }

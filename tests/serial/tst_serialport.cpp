@@ -1,11 +1,13 @@
 // The serial port's behaviour on the simulated line and clock.
-#include "SerialPort.h"
-#include "SettingsStore.h"
 #include "VirtualLine.h"
+#include "serial/PortStore.h"
+#include "serial/SerialPort.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 // A test's own answers: the n-th write is answered with replies[n] a few ms after it ends.
@@ -23,8 +25,8 @@ struct OpenPort {
     sim::VirtualLine line;
     SerialPort port{line, line};
     OpenPort() {
-        port.SetDefaults();
-        port.Open(QStringLiteral("COM1"));
+        port.setDefaults();
+        port.open(QStringLiteral("COM1"));
     }
 };
 }  // namespace
@@ -51,14 +53,14 @@ private Q_SLOTS:
 void SerialPortTest::defaultsSetOnlyCtsFlowAndRtsHandshake() {
     sim::VirtualLine line;
     SerialPort port(line, line);
-    QCOMPARE(port.BaudRate(), 0u);
-    port.SetDefaults();
-    QCOMPARE(port.BaudRate(), 9600u);
-    QCOMPARE(port.Settings().flagWord(), 0x00002004u);
-    QCOMPARE(int(port.Settings().ByteSize), 8);
-    QCOMPARE(int(port.Settings().Parity), 0);
-    QCOMPARE(int(port.Settings().StopBits), 0);
-    QCOMPARE(port.Settings().DCBlength, 28u);
+    QCOMPARE(port.baudRate(), 0u);
+    port.setDefaults();
+    QCOMPARE(port.baudRate(), 9600u);
+    QCOMPARE(port.settings().flagWord(), 0x00002004u);
+    QCOMPARE(int(port.settings().ByteSize), 8);
+    QCOMPARE(int(port.settings().Parity), 0);
+    QCOMPARE(int(port.settings().StopBits), 0);
+    QCOMPARE(port.settings().DCBlength, 28u);
 }
 
 void SerialPortTest::modeDefinitions_data() {
@@ -102,46 +104,46 @@ void SerialPortTest::modeDefinitions() {
 void SerialPortTest::openingNeedsLineSettings() {
     sim::VirtualLine line;
     SerialPort port(line, line);
-    QVERIFY(!port.Open(QStringLiteral("COM1")));
+    QVERIFY(!port.open(QStringLiteral("COM1")));
     QVERIFY(!line.isOpen());
 
-    QVERIFY(port.OpenWithDefinition(QStringLiteral("COM1"),
+    QVERIFY(port.openWithDefinition(QStringLiteral("COM1"),
                                     QStringLiteral("baud=9600 parity=N data=8 stop=1")));
-    QCOMPARE(port.BaudRate(), 9600u);
+    QCOMPARE(port.baudRate(), 9600u);
     QVERIFY(line.isOpen());
 }
 
 void SerialPortTest::closingTwiceFailsTheSecondTime() {
     OpenPort open;
-    QVERIFY(open.port.Close());
-    QVERIFY(!open.port.Close());
-    QVERIFY(!open.port.PurgeInput());
+    QVERIFY(open.port.close());
+    QVERIFY(!open.port.close());
+    QVERIFY(!open.port.purgeInput());
 
     // A failed open leaves the port unusable too.
     open.line.setPortBusy(QStringLiteral("COM2"), true);
-    QVERIFY(!open.port.Open(QStringLiteral("COM2")));
-    QVERIFY(!open.port.Close());
+    QVERIFY(!open.port.open(QStringLiteral("COM2")));
+    QVERIFY(!open.port.close());
     std::uint8_t byte = 0;
-    QVERIFY(!open.port.ReadByte(byte, 100));
+    QVERIFY(!open.port.readByte(byte, 100));
 }
 
 void SerialPortTest::readByteTakesTheCallersWait() {
     sim::VirtualLine line;
     SerialPort port(line, line);
     std::uint8_t byte = 0;
-    QVERIFY(!port.ReadByte(byte, 100));
+    QVERIFY(!port.readByte(byte, 100));
     QCOMPARE(line.nowUs(), 0);  // never opened: no wait at all
 
-    port.SetDefaults();
-    QVERIFY(port.Open(QStringLiteral("COM1")));
-    QVERIFY(!port.ReadByte(byte, 100));
+    port.setDefaults();
+    QVERIFY(port.open(QStringLiteral("COM1")));
+    QVERIFY(!port.readByte(byte, 100));
     QCOMPARE(line.nowUs(), 100'000);
 
     line.injectBytes("AB", line.nowUs() - 5'000);  // both have arrived already
     const std::int64_t before = line.nowUs();
-    QVERIFY(port.ReadByte(byte, 100));
+    QVERIFY(port.readByte(byte, 100));
     QCOMPARE(byte, std::uint8_t('A'));
-    QVERIFY(port.ReadByte(byte, 100));
+    QVERIFY(port.readByte(byte, 100));
     QCOMPARE(byte, std::uint8_t('B'));
     QCOMPARE(line.nowUs(), before);  // waiting bytes come at once
 }
@@ -150,14 +152,14 @@ void SerialPortTest::aByteArrivingAfterThePortsLimitWaitsForTheNextRead() {
     OpenPort open;
     std::uint8_t byte = 0;
     open.line.injectBytesAfter("X", 3'000);  // within the port's own few milliseconds
-    QVERIFY(open.port.ReadByte(byte, 100));
+    QVERIFY(open.port.readByte(byte, 100));
     QCOMPARE(byte, std::uint8_t('X'));
     QCOMPARE(open.line.nowUs(), 100'000);  // the whole wait is taken all the same
 
     open.line.injectBytesAfter("Y", 50'000);
-    QVERIFY(!open.port.ReadByte(byte, 100));
+    QVERIFY(!open.port.readByte(byte, 100));
     QCOMPARE(open.line.nowUs(), 200'000);
-    QVERIFY(open.port.ReadByte(byte, 100));
+    QVERIFY(open.port.readByte(byte, 100));
     QCOMPARE(byte, std::uint8_t('Y'));
 }
 
@@ -174,6 +176,8 @@ void SerialPortTest::writeWaitsForTheAnswer_data() {
         << QList<QByteArray>{"x$y\x80?"} << true << 1 << 0 << 0;
     QTest::newRow("two rejections then the answer")
         << QList<QByteArray>{"##$?"} << true << 1 << 0 << 2;
+    QTest::newRow("a rejection between dollar and question mark keeps the dollar")
+        << QList<QByteArray>{"$#?"} << true << 1 << 0 << 1;
     QTest::newRow("rejections alone") << QList<QByteArray>{"#", "#"} << false << 5 << 5 << 2;
     QTest::newRow("dollar in one attempt, question mark in a later one")
         << QList<QByteArray>{"$", "", "?"} << true << 3 << 2 << 0;
@@ -186,23 +190,25 @@ void SerialPortTest::writeWaitsForTheAnswer_data() {
 void SerialPortTest::writeWaitsForTheAnswer() {
     QFETCH(QList<QByteArray>, replies);
     OpenPort open;
+    // The counters only ever grow here: five unanswered attempts come first.
+    QVERIFY(!open.port.write("abc", false));
+    open.line.clearLog();
     answerWrites(open.line, replies);
-    open.port.NoAnswerCount = 7;  // the counters only ever grow here
     const QByteArray frame = QByteArray::fromHex("ffffffff48482b3f14");
 
-    QTEST(open.port.Write(frame, false), "answered");
+    QTEST(open.port.write(frame, false), "answered");
     QTEST(int(open.line.writes().size()), "writes");
     for (const auto& write : open.line.writes()) {
         QCOMPARE(write.bytes, frame);
     }
     QFETCH(int, noAnswerCount);
-    QCOMPARE(open.port.NoAnswerCount, 7 + noAnswerCount);
-    QTEST(open.port.HashCount, "hashCount");
+    QCOMPARE(open.port.noAnswerCount(), 5 + noAnswerCount);
+    QTEST(open.port.hashCount(), "hashCount");
 }
 
 void SerialPortTest::anUnansweredAttemptWaitsHalfASecond() {
     OpenPort open;
-    QVERIFY(!open.port.Write(QByteArray::fromHex("ffffffff48482b3f14"), false));
+    QVERIFY(!open.port.write(QByteArray::fromHex("ffffffff48482b3f14"), false));
     // Each attempt: nine bytes on the line, then twenty empty polls of 25 ms.
     const auto& writes = open.line.writes();
     for (std::size_t attempt = 1; attempt < writes.size(); ++attempt) {
@@ -214,14 +220,14 @@ void SerialPortTest::anUnansweredAttemptWaitsHalfASecond() {
 void SerialPortTest::writeWithoutWaitingReturnsAtOnce() {
     sim::VirtualLine line;
     SerialPort port(line, line);
-    QVERIFY(port.Write("abc", true));  // not even open
+    QVERIFY(port.write("abc", true));  // not even open
     QVERIFY(line.writes().empty());
 
-    port.SetDefaults();
-    port.Open(QStringLiteral("COM1"));
-    QVERIFY(port.Write("abc", true));
+    port.setDefaults();
+    port.open(QStringLiteral("COM1"));
+    QVERIFY(port.write("abc", true));
     QCOMPARE(line.writes().size(), std::size_t(1));
-    QCOMPARE(port.NoAnswerCount, 0);
+    QCOMPARE(port.noAnswerCount(), 0);
     // Only the bytes' own time on the line has passed: 3 bytes at 9600 baud.
     QVERIFY(line.nowUs() < 4'000);
 }
@@ -229,19 +235,19 @@ void SerialPortTest::writeWithoutWaitingReturnsAtOnce() {
 void SerialPortTest::writesAreGatedOnAReportedCtsChange() {
     OpenPort open;
     open.line.setLineEvents(sim::VirtualLine::LineEvents::None);
-    QVERIFY(!open.port.Write("abc", false));
+    QVERIFY(!open.port.write("abc", false));
     QVERIFY(open.line.writes().empty());
-    QCOMPARE(open.port.NoAnswerCount, 5);
+    QCOMPARE(open.port.noAnswerCount(), 5);
 
     open.line.setLineEvents(sim::VirtualLine::LineEvents::CtsChanged);
-    QVERIFY(open.port.Write("abc", true));
-    QCOMPARE(open.port.EventWord, SerialPort::CtsChanged);
+    QVERIFY(open.port.write("abc", true));
+    QCOMPARE(open.port.eventWord(), SerialPort::CtsChanged);
 
     // Once reported, the change keeps the gate open, across a close and a reopen.
     open.line.setLineEvents(sim::VirtualLine::LineEvents::None);
-    open.port.Close();
-    open.port.Open(QStringLiteral("COM1"));
-    QVERIFY(open.port.Write("abc", true));
+    open.port.close();
+    open.port.open(QStringLiteral("COM1"));
+    QVERIFY(open.port.write("abc", true));
     QCOMPARE(open.line.writes().size(), std::size_t(2));
 }
 
@@ -249,16 +255,17 @@ void SerialPortTest::storeKeepsThePortAndTheLineSettings() {
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     const QString key = QStringLiteral("Software\\Kalvor");
+    const PortStore portStore(key);
     sim::VirtualLine line;
     SerialPort port(line, line);
 
-    QCOMPARE(port.LoadPortName(key), QStringLiteral("NULL"));
-    port.SavePortName(key, QStringLiteral("COM2"));
-    QCOMPARE(port.LoadPortName(key), QStringLiteral("COM2"));
+    QCOMPARE(portStore.loadPortName(), QStringLiteral("NULL"));
+    portStore.savePortName(QStringLiteral("COM2"));
+    QCOMPARE(portStore.loadPortName(), QStringLiteral("COM2"));
     QVERIFY(QFile::exists(dir.path() + QStringLiteral("/Kalvor/Kalvor.conf")));
 
-    port.SetDefaults();
-    port.SaveDcb(key);
+    port.setDefaults();
+    portStore.saveLineSettings(port.settings());
     const auto store = openSettingsStore(key);
     const auto storedDouble = [&store](const char* name) {
         const QByteArray raw =
@@ -280,7 +287,7 @@ void SerialPortTest::storeKeepsThePortAndTheLineSettings() {
 void SerialPortTest::comNamesMapToDevices() {
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    const PortNames names(QStringLiteral("Software\\Kalvor"));
+    const PortStore names(QStringLiteral("Software\\Kalvor"));
     QCOMPARE(names.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(names.deviceFor(QStringLiteral("COM4")), QStringLiteral("/dev/ttyS3"));
     QCOMPARE(names.deviceFor(QStringLiteral("/dev/pts/3")), QStringLiteral("/dev/pts/3"));

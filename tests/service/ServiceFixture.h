@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Frames.h"
 #include "ProgramFixture.h"
-#include "ServiceOperations.h"
-#include "TForm4.h"
-#include "TForm5.h"
-#include "TerminalSelection.h"
+#include "ui/IndexSelector.h"
+#include "ui/MemoryTestDialog.h"
+#include "ui/ProgressDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,41 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
-
-// Frames as the terminals hear them, for terminal index i.
-namespace frames {
-inline QByteArray withIndex(std::uint8_t index, const char* hexAfterIndex) {
-    return QByteArray::fromHex("ffffffff") + QByteArray(2, char(index)) +
-           QByteArray::fromHex(hexAfterIndex);
-}
-inline QByteArray probe(std::uint8_t index) {
-    return withIndex(index, "2b3f303216");
-}
-inline QByteArray restart(std::uint8_t index) {
-    return withIndex(index, "24313f2a");
-}
-inline QByteArray masterCard(std::uint8_t index) {
-    return withIndex(index, "24343f2f");
-}
-inline QByteArray memoryTest(std::uint8_t index) {
-    return withIndex(index, "2f383f28");
-}
-inline QByteArray transferTest(std::uint8_t index) {
-    return withIndex(index, "2b3f14");
-}
-// The settings read: "$$10111216171318191A01?".
-inline QByteArray settingsRead(std::uint8_t index) {
-    return withIndex(index, "242431303131313231363137313331383139314130313f4e");
-}
-// Set index: addressed to 'G', the new index twice before the '?'.
-inline QByteArray setIndex(std::uint8_t newIndex) {
-    return QByteArray::fromHex("ffffffff47472430") + QByteArray(2, char(newIndex)) +
-           QByteArray::fromHex("3f2b");
-}
-inline QList<QByteArray> repeated(const QByteArray& frame, int times) {
-    return QList<QByteArray>(times, frame);
-}
-}  // namespace frames
 
 // What a window showed when the program hid it again, and for how long it was up.
 struct Appearance {
@@ -132,9 +97,8 @@ inline sim::TerminalFaults answeringOnly(int frames) {
 
 struct ServiceFixture {
     ProgramFixture fixture;
-    TForm4& progressWindow = fixture.program->progressWindow();
-    TForm5& testingWindow = fixture.program->testingWindow();
-    ServiceOperations& service = fixture.window().service();
+    kalvor::ProgressDialog& progressWindow = fixture.program->progressDialog();
+    kalvor::MemoryTestDialog& testingWindow = fixture.program->memoryTestDialog();
 
     template <class Control>
     Control* find(const char* name) const {

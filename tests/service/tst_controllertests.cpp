@@ -5,6 +5,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+using namespace kalvor;
+
 namespace {
 const QString NoAnswer = QStringLiteral("Нет ответа от терминала!");
 const QString MemoryPassed = QStringLiteral("Тест памяти завершен успешно!");
@@ -112,7 +114,6 @@ void ControllerTestsTest::memoryTestOutcome() {
     QCOMPARE(f.messages(), messages);
     QCOMPARE(testing.appearances.size(), 1);
     QVERIFY(!f.testingWindow.isVisible());
-    QVERIFY(!f.fixture.window().exchange().MemoryTestActive);
 }
 
 void ControllerTestsTest::memoryTestWaitsItsCycles_data() {
@@ -205,11 +206,11 @@ void ControllerTestsTest::transferTestOutcome() {
     f.select(QStringLiteral("48"));
     f.click("Button18");
 
-    QList<QByteArray> expected = frames::repeated(frames::transferTest(H), writes);
+    QList<QByteArray> expected = frames::repeated(frames::acknowledgement(H), writes);
     QCOMPARE(f.frames(), expected);
     QVERIFY(f.messages().isEmpty());
-    QCOMPARE(f.fixture.window().port().HashCount, hashes);
-    TForm4& window = f.progressWindow;
+    QCOMPARE(f.fixture.program->port().hashCount(), hashes);
+    ProgressDialog& window = f.progressWindow;
     QVERIFY(window.isVisible());
     QVERIFY(window.isModal());
     QCOMPARE(window.windowTitle(), QStringLiteral("Тест передачи"));
@@ -224,11 +225,11 @@ void ControllerTestsTest::transferTestOutcome() {
     QVERIFY(!bar->isHidden());
     QCOMPARE(bar->maximum(), 300);
     QCOMPARE(bar->value(), 300);
-    QVERIFY(f.service.TransferTestActive);
+    QVERIFY(f.progressWindow.transferTestActive());
 
     QTest::keyClick(&window, Qt::Key_Return);
     QVERIFY(!window.isVisible());
-    QVERIFY(!f.service.TransferTestActive);
+    QVERIFY(!f.progressWindow.transferTestActive());
 }
 
 void ControllerTestsTest::transferTestEndsWhereTheTerminalFallsSilent() {
@@ -241,7 +242,7 @@ void ControllerTestsTest::transferTestEndsWhereTheTerminalFallsSilent() {
     };
     f.click("Button18");
 
-    QList<QByteArray> expected = frames::repeated(frames::transferTest(H), HalfWay + 5);
+    QList<QByteArray> expected = frames::repeated(frames::acknowledgement(H), HalfWay + 5);
     QCOMPARE(f.frames(), expected);
     QCOMPARE(f.messages(), QStringList{NoAnswer});
     QCOMPARE(line1WhileTheBoxIsOpen, TransferFailed);
@@ -249,7 +250,7 @@ void ControllerTestsTest::transferTestEndsWhereTheTerminalFallsSilent() {
     QCOMPARE(f.inProgressWindow<QProgressBar>("ProgressBar1")->value(), HalfWay / 10);
 
     // The window comes back to the front once the box is closed: nothing starts again.
-    f.progressWindow.FormActivate();
+    f.progressWindow.windowActivated();
     QCOMPARE(f.frames().size(), expected.size());
     QCOMPARE(f.messages(), QStringList{NoAnswer});
     QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferFailed);
@@ -281,7 +282,7 @@ void ControllerTestsTest::anotherTransferTestStartsFromZero() {
     QCOMPARE(barAtWrite.first(), 0);
     QCOMPARE(barAtWrite.at(10), 1);
     QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferPassed);
-    QCOMPARE(f.fixture.window().port().NoAnswerCount, 0);
+    QCOMPARE(f.fixture.program->port().noAnswerCount(), 0);
     QVERIFY(f.messages().isEmpty());
 }
 
@@ -299,7 +300,7 @@ void ControllerTestsTest::closingDuringTheTransferTestWaitsForItsEnd() {
 
     QCOMPARE(written, TestFrames);
     QVERIFY(f.progressWindow.isVisible());
-    QVERIFY(f.service.TransferTestActive);
+    QVERIFY(f.progressWindow.transferTestActive());
     QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferPassed);
 }
 

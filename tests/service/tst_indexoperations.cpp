@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace kalvor;
+
 namespace {
 const QString IndexSet = QStringLiteral("Индекс терминала установлен!");
 const QString CancelRefused =
@@ -203,7 +205,7 @@ void IndexOperationsTest::cancelIndex() {
     QVERIFY(writes[5].timeUs < progress.appearances.first().shownUs);
     QVERIFY(writes[6].timeUs >= progress.appearances.first().hiddenUs);
     // After the wait the operations talk to 'G', whatever the lists still show.
-    QCOMPARE(f.fixture.window().selection().SelectedIndex, int(G));
+    QCOMPARE(f.fixture.window().indexSelector().lastIndex(), int(G));
     if (!locked) {
         QCOMPARE(f.find<QComboBox>("ComboBox1")->currentText(), selected);
     }
@@ -271,7 +273,7 @@ void IndexOperationsTest::factorySettings() {
     }
     verifyRestartWait(progress.appearances, QStringLiteral("Установка исходных параметров"));
     QVERIFY(selectionLocked(f));
-    QCOMPARE(f.fixture.window().selection().SelectedIndex, int(G));
+    QCOMPARE(f.fixture.window().indexSelector().lastIndex(), int(G));
 }
 
 void IndexOperationsTest::masterCardInitialisation_data() {

@@ -1,13 +1,16 @@
 // The index group: the hex list, the character list and the default-index lock.
-#include "Controls.h"
 #include "ProgramFixture.h"
-#include "TerminalSelection.h"
+#include "protocol/TerminalIndex.h"
+#include "ui/FieldColours.h"
+#include "ui/IndexSelector.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 const QString WrongName = QStringLiteral("Неправильное имя терминала!");
@@ -19,7 +22,7 @@ struct Selection {
     QCheckBox* defaultBox = fixture.find<QCheckBox>("CheckBox3");
 
     Selection() { defaultBox->setChecked(false); }
-    TerminalSelection& selection() { return fixture.window().selection(); }
+    IndexSelector& indexSelector() { return fixture.window().indexSelector(); }
     void type(QComboBox* list, const QString& text) {
         list->lineEdit()->clear();
         // keyClicks takes Latin letters only; Cyrillic ones go as key events with their text.
@@ -78,7 +81,7 @@ void TerminalSelectionTest::typingIntoTheHexList() {
     s.type(s.hexList, typed);
     QTEST(s.hexList->currentText(), "hexText");
     QTEST(s.fixture.notifier.messages, "messages");
-    QTEST(s.selection().SelectedIndex, "selectedIndex");
+    QTEST(s.indexSelector().lastIndex(), "selectedIndex");
     QTEST(s.charList->currentText(), "characterText");
 }
 
@@ -113,14 +116,14 @@ void TerminalSelectionTest::choosingAnItemKeepsTheListsInStep() {
     Q_EMIT s.hexList->activated(item);
     QCOMPARE(s.charList->currentText(), QStringLiteral("Z"));
     QCOMPARE(s.charList->currentIndex(), item);
-    QCOMPARE(s.selection().SelectedIndex, 0x5A);
+    QCOMPARE(s.indexSelector().lastIndex(), 0x5A);
 
     const int other = s.charList->findText(QStringLiteral("k"));
     s.charList->setCurrentIndex(other);
     Q_EMIT s.charList->activated(other);
     QCOMPARE(s.hexList->currentText(), QStringLiteral("6B"));
     QCOMPARE(s.hexList->currentIndex(), other);
-    QCOMPARE(s.selection().GetSelectedIndex(), 0x6B);
+    QCOMPARE(s.indexSelector().checkedIndex(), 0x6B);
     QVERIFY(s.fixture.notifier.messages.isEmpty());
 }
 
@@ -133,12 +136,12 @@ void TerminalSelectionTest::theDefaultIndexBoxLocksAndFrees() {
     }
     QCOMPARE(fieldBackground(s.hexList), systemWindowColour());
     s.type(s.hexList, QStringLiteral("5b"));
-    QCOMPARE(s.selection().SelectedIndex, 0x5B);
+    QCOMPARE(s.indexSelector().lastIndex(), 0x5B);
 
     s.defaultBox->setChecked(true);
     QCOMPARE(s.hexList->currentText(), QStringLiteral("47"));
     QCOMPARE(s.charList->currentText(), QStringLiteral("G"));
-    QCOMPARE(s.selection().SelectedIndex, 0x47);
+    QCOMPARE(s.indexSelector().lastIndex(), 0x47);
     QVERIFY(!s.hexList->isEnabled());
     QVERIFY(!s.charList->isEnabled());
     QVERIFY(!s.fixture.find<QPushButton>("Button1")->isEnabled());

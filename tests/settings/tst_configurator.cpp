@@ -1,8 +1,8 @@
 // The configurator window filling the main window's settings fields.
-#include "Controls.h"
-#include "Presets.h"
 #include "ProgramFixture.h"
-#include "TForm6.h"
+#include "settings/Presets.h"
+#include "ui/ConfiguratorDialog.h"
+#include "ui/FieldColours.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 const QStringList RelayAndProhibitionEdits = {"Edit3", "Edit4", "Edit6", "Edit10", "Edit5"};
@@ -31,7 +33,7 @@ QLineEdit* edit(ProgramFixture& fixture, const char* name) {
 
 template <class Control>
 Control* inConfigurator(ProgramFixture& fixture, const char* name) {
-    return control<Control>(fixture.program->configurator(), name);
+    return fixture.program->configuratorDialog().findChild<Control*>(QLatin1String(name));
 }
 
 // The input numbers (1..8) ticked in a row.
@@ -81,7 +83,7 @@ private Q_SLOTS:
 
 void ConfiguratorTest::offersTheEightPresetsFirstOneChosen() {
     ProgramFixture fixture;
-    TForm6& configurator = fixture.program->configurator();
+    ConfiguratorDialog& configurator = fixture.program->configuratorDialog();
     QVERIFY(!configurator.isVisible());
     QCOMPARE(configurator.windowTitle(), QStringLiteral("Конфигуратор контроллеров"));
     auto* list = inConfigurator<QComboBox>(fixture, "ComboBox1");
@@ -192,7 +194,7 @@ void ConfiguratorTest::typedTextChoosesOnlyANamedPreset() {
 
 void ConfiguratorTest::buttonShowsItTopmostMenuOnlyShowsIt() {
     ProgramFixture fixture;
-    TForm6& configurator = fixture.program->configurator();
+    ConfiguratorDialog& configurator = fixture.program->configuratorDialog();
     // Where the window's frame stands, and the size inside it.
     const QPoint placed(75, 337);
     QCOMPARE(configurator.pos(), placed);

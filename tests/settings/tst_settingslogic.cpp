@@ -1,9 +1,11 @@
-#include "Presets.h"
-#include "SettingsCodec.h"
-#include "TypeTable.h"
+#include "settings/Presets.h"
+#include "settings/SettingsCodec.h"
+#include "settings/TypeTable.h"
 
 #include <QtTest>
 #include <initializer_list>
+
+using namespace kalvor;
 
 Q_DECLARE_METATYPE(ModeFlags)
 Q_DECLARE_METATYPE(ControllerSettings)

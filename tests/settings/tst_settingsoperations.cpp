@@ -1,14 +1,16 @@
 // Reading and writing a terminal's settings and its off-line settings through the main window,
 // on the simulated line.
-#include "Controls.h"
 #include "ProgramFixture.h"
-#include "TerminalSelection.h"
+#include "ui/FieldColours.h"
+#include "ui/IndexSelector.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+using namespace kalvor;
 
 namespace {
 const QString NoAnswer = QStringLiteral("Нет ответа от терминала!");
@@ -355,7 +357,7 @@ void SettingsOperationsTest::failedReads() {
     faults.silent = silent;
     terminal.setFaults(faults);
     if (portClosed) {
-        fixture.window().port().Close();
+        fixture.program->port().close();
     }
 
     click(fixture, button.toLatin1().constData());
@@ -403,7 +405,7 @@ void SettingsOperationsTest::refusedSelectionSendsNothing() {
     readAndForget(fixture);
     typeIndex(fixture, QStringLiteral("30"));
     QCOMPARE(fixture.notifier.messages, QStringList{WrongTerminalName});
-    QCOMPARE(fixture.window().selection().SelectedIndex, 0x30);
+    QCOMPARE(fixture.window().indexSelector().lastIndex(), 0x30);
     fixture.clearRecords();
 
     click(fixture, button.toLatin1().constData());
@@ -445,6 +447,8 @@ void SettingsOperationsTest::writeNumberFields_data() {
 
     QTest::newRow("relay 1 empty, relay 4 300: relay 4 named alone")
         << QStringList{"", "20", "20", "20", "300"} << "Реле 4" << QByteArray();
+    QTest::newRow("relay 4 before relay 3")
+        << QStringList{"20", "20", "20", "0", "abc"} << "Реле 4" << QByteArray();
     QTest::newRow("relay 3 before Запрет")
         << QStringList{"20", "20", "x", "0", "20"} << "Реле 3" << QByteArray();
     QTest::newRow("Запрет before relay 2")

@@ -1,19 +1,20 @@
-#include "SimTestSupport.h"
+#include "Frames.h"
+#include "Terminal.h"
+#include "Timing.h"
 #include "VirtualLine.h"
 
 #include <QtTest>
 
 using namespace sim;
-using simtest::commandFrame;
-using simtest::dataReply;
+using frames::dataReply;
 
 namespace {
 
 constexpr std::uint8_t DoorType = 0x15;
 constexpr std::uint8_t TurnstileType = 0x21;
 
-LineSettings lineSettings(std::uint32_t baud = 9600) {
-    LineSettings settings;
+kalvor::LineSettings lineSettings(std::uint32_t baud = 9600) {
+    kalvor::LineSettings settings;
     settings.BaudRate = baud;
     settings.ByteSize = 8;
     return settings;
@@ -216,14 +217,14 @@ void LineTest::closedPortNeitherSendsNorReceives() {
     faults.sensorPackets.intervalUs = 100'000;
     terminal.setFaults(faults);
 
-    line.write(commandFrame('G', "+?02"), 1000);
+    line.write(frames::command('G', "+?02"), 1000);
     QVERIFY(line.writes().empty());
     QCOMPARE(line.nowUs(), std::int64_t(0));
     QVERIFY(!line.discardInput());
     QVERIFY(!line.waitForByte(10));
     QCOMPARE(line.nowUs(), std::int64_t(0));
 
-    line.Sleep(150);  // a packet arrives while the port is closed
+    line.sleep(150);  // a packet arrives while the port is closed
     QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
     QCOMPARE(line.bytesWaiting(), 0);
     QCOMPARE(line.takeByte(), std::optional<std::uint8_t>());
@@ -267,7 +268,7 @@ void LineTest::logsWritesAndRunsTheHook() {
     line.advanceTo(100);
     line.write(frame, 90);
     const std::int64_t firstSentUs = line.nowUs();
-    line.Sleep(50);
+    line.sleep(50);
     line.write(frame, 90);
 
     QCOMPARE(line.writes().size(), std::size_t(2));
@@ -287,7 +288,7 @@ void LineTest::terminalAnswersAfterItsTurnaround() {
     line.addTerminal('G', DoorType);
     QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
 
-    line.write(commandFrame('G', "$$10?"), 1000);
+    line.write(frames::command('G', "$$10?"), 1000);
     QCOMPARE(line.nowUs(), std::int64_t(12500));
     const Received received = receiveUntilQuiet(line);
 
@@ -306,9 +307,9 @@ void LineTest::onlyTheAddressedTerminalAnswers() {
     line.addTerminal('J', DoorType);
     QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
 
-    line.write(commandFrame('H', "$$01?"), 1000);
+    line.write(frames::command('H', "$$01?"), 1000);
     QCOMPARE(receiveUntilQuiet(line).bytes, "$?" + dataReply('H', "21"));
-    line.write(commandFrame('G', "!1063?"), 1000);
+    line.write(frames::command('G', "!1063?"), 1000);
     QCOMPARE(receiveUntilQuiet(line).bytes, QByteArray("$?"));
 
     QCOMPARE(line.terminal(0).memory()[0x10], std::uint8_t(0x63));
@@ -323,7 +324,7 @@ void LineTest::terminalsWithOneIndexCollide() {
     line.addTerminal('G', TurnstileType);
     QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
 
-    line.write(commandFrame('G', "$$10111216171318191A01?"), 1000);
+    line.write(frames::command('G', "$$10111216171318191A01?"), 1000);
 
     // Both answer at the same moment: equal bytes pass, different ones mix, a 0 bit winning.
     const QByteArray door = dataReply('G', "14141414144400100015");
@@ -342,7 +343,7 @@ void LineTest::staggeredAnswersGarbleEachOther() {
     late.setTimings(timings);
     QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
 
-    line.write(commandFrame('G', "$$10?"), 1000);
+    line.write(frames::command('G', "$$10?"), 1000);
 
     const QByteArray received = receiveUntilQuiet(line).bytes;
     QVERIFY2(!received.contains("$?"), received.toHex(' ').constData());
@@ -354,8 +355,8 @@ void LineTest::portAtAnotherBaudRateHearsNoSense() {
     line.addTerminal('G', DoorType);
     QVERIFY(line.open(QStringLiteral("COM1"), lineSettings(19200)));
 
-    line.write(commandFrame('G', "+?02"), 1000);
-    line.Sleep(500);
+    line.write(frames::command('G', "+?02"), 1000);
+    line.sleep(500);
 
     QCOMPARE(line.bytesWaiting(), 0);
     QVERIFY(line.bus().takeEvents().empty());
@@ -369,7 +370,7 @@ void LineTest::sensorPacketsReachThePort() {
     terminal.setFaults(faults);
     QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
 
-    line.Sleep(999);
+    line.sleep(999);
     QVERIFY(!line.waitForByte(1));
     const Received received = receiveUntilQuiet(line);
     QCOMPARE(received.bytes, QByteArray::fromHex("FFFFFFFF4848313F"));
@@ -381,7 +382,7 @@ void LineTest::noiseFollowsItsSeed() {
         VirtualLine line;
         line.bus().setNoise(LineNoise{20'000, seed});
         line.open(QStringLiteral("COM1"), lineSettings());
-        line.Sleep(1000);
+        line.sleep(1000);
         QByteArray bytes;
         while (auto byte = line.takeByte()) {
             bytes += char(*byte);
@@ -420,10 +421,10 @@ void LineTest::eventsComeInTimeOrder() {
     line.addTerminal('H', DoorType);
     QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
 
-    line.write(commandFrame('H', "+?02"), 1000);
-    line.Sleep(50);
-    line.write(commandFrame('G', "$1?"), 1000);
-    line.Sleep(7000);
+    line.write(frames::command('H', "+?02"), 1000);
+    line.sleep(50);
+    line.write(frames::command('G', "$1?"), 1000);
+    line.sleep(7000);
 
     QStringList texts;
     for (const TerminalEvent& event : line.bus().takeEvents()) {

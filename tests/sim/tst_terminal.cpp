@@ -1,11 +1,11 @@
-#include "SimTestSupport.h"
+#include "Frames.h"
 #include "Terminal.h"
+#include "Timing.h"
 
 #include <QtTest>
 
 using namespace sim;
-using simtest::commandFrame;
-using simtest::dataReply;
+using frames::dataReply;
 
 namespace {
 
@@ -69,60 +69,60 @@ void TerminalTest::answersEachFrame_data() {
 
     const QByteArray ack("$?");
     const QByteArray preamble(4, '\xFF');
-    QTest::newRow("probe") << 'G' << DoorType << commandFrame('G', "+?02") << ack << 'G';
+    QTest::newRow("probe") << 'G' << DoorType << frames::command('G', "+?02") << ack << 'G';
     QTest::newRow("sensor acknowledgement")
-        << 'G' << DoorType << commandFrame('G', "+?") << ack << 'G';
+        << 'G' << DoorType << frames::command('G', "+?") << ack << 'G';
     QTest::newRow("read the settings of a door controller")
-        << 'G' << DoorType << commandFrame('G', "$$10111216171318191A01?")
+        << 'G' << DoorType << frames::command('G', "$$10111216171318191A01?")
         << ack + dataReply('G', "14141414144400100015") << 'G';
     QTest::newRow("read the settings of a turnstile controller")
-        << 'G' << TurnstileType << commandFrame('G', "$$10111216171318191A01?")
+        << 'G' << TurnstileType << frames::command('G', "$$10111216171318191A01?")
         << ack + dataReply('G', "0505140505472F100021") << 'G';
     QTest::newRow("read the off-line settings")
-        << 'G' << DoorType << commandFrame('G', "$$20212223241514?")
+        << 'G' << DoorType << frames::command('G', "$$20212223241514?")
         << ack + dataReply('G', "00000000001E0A") << 'G';
     QTest::newRow("read at another index")
-        << 'H' << DoorType << commandFrame('H', "$$01?") << ack + dataReply('H', "15") << 'H';
-    QTest::newRow("write") << 'G' << DoorType << commandFrame('G', "!1005?") << ack << 'G';
-    QTest::newRow("master card") << 'G' << DoorType << commandFrame('G', "$4?") << ack << 'G';
-    QTest::newRow("restart") << 'G' << DoorType << commandFrame('G', "$1?") << ack << 'G';
-    QTest::newRow("memory test") << 'G' << DoorType << commandFrame('G', "/8?") << ack << 'G';
+        << 'H' << DoorType << frames::command('H', "$$01?") << ack + dataReply('H', "15") << 'H';
+    QTest::newRow("write") << 'G' << DoorType << frames::command('G', "!1005?") << ack << 'G';
+    QTest::newRow("master card") << 'G' << DoorType << frames::command('G', "$4?") << ack << 'G';
+    QTest::newRow("restart") << 'G' << DoorType << frames::command('G', "$1?") << ack << 'G';
+    QTest::newRow("memory test") << 'G' << DoorType << frames::command('G', "/8?") << ack << 'G';
     QTest::newRow("set index at 'G'")
         << 'G' << DoorType << QByteArray::fromHex("FFFFFFFF4747243048483F2B") << ack << 'H';
     QTest::newRow("set index refused away from 'G'")
-        << 'H' << DoorType << commandFrame('H', "$0JJ?") << QByteArray("#") << 'H';
+        << 'H' << DoorType << frames::command('H', "$0JJ?") << QByteArray("#") << 'H';
     QTest::newRow("set index to an unequal pair")
-        << 'G' << DoorType << commandFrame('G', "$0HJ?") << QByteArray("#") << 'G';
+        << 'G' << DoorType << frames::command('G', "$0HJ?") << QByteArray("#") << 'G';
     QTest::newRow("set index below 'G'")
-        << 'G' << DoorType << commandFrame('G', "$0AA?") << QByteArray("#") << 'G';
+        << 'G' << DoorType << frames::command('G', "$0AA?") << QByteArray("#") << 'G';
     QTest::newRow("unknown command")
-        << 'G' << DoorType << commandFrame('G', "$9?") << QByteArray("#") << 'G';
+        << 'G' << DoorType << frames::command('G', "$9?") << QByteArray("#") << 'G';
     QTest::newRow("read with an odd number of digits")
-        << 'G' << DoorType << commandFrame('G', "$$101?") << QByteArray("#") << 'G';
+        << 'G' << DoorType << frames::command('G', "$$101?") << QByteArray("#") << 'G';
     QTest::newRow("read in lower case")
-        << 'G' << DoorType << commandFrame('G', "$$1a?") << QByteArray("#") << 'G';
+        << 'G' << DoorType << frames::command('G', "$$1a?") << QByteArray("#") << 'G';
     QTest::newRow("write with half a pair")
-        << 'G' << DoorType << commandFrame('G', "!101?") << QByteArray("#") << 'G';
+        << 'G' << DoorType << frames::command('G', "!101?") << QByteArray("#") << 'G';
 
-    QByteArray badCheck = commandFrame('G', "$$10?");
+    QByteArray badCheck = frames::command('G', "$$10?");
     badCheck.back() = char(badCheck.back() ^ 0x01);
     QTest::newRow("bad check byte") << 'G' << DoorType << badCheck << QByteArray("#") << 'G';
     QTest::newRow("check byte missing")
         << 'G' << DoorType << preamble + "GG+?" << QByteArray("#") << 'G';
     QTest::newRow("check byte missing, the next frame right behind")
-        << 'G' << DoorType << preamble + "GG+?" + commandFrame('G', "+?") << QByteArray("#$?")
+        << 'G' << DoorType << preamble + "GG+?" + frames::command('G', "+?") << QByteArray("#$?")
         << 'G';
     QTest::newRow("probe with a spoiled trailer")
         << 'G' << DoorType << preamble + "GG+?03\x16" << QByteArray("#") << 'G';
     QTest::newRow("frame for another index")
-        << 'G' << DoorType << commandFrame('H', "+?02") << QByteArray() << 'G';
+        << 'G' << DoorType << frames::command('H', "+?02") << QByteArray() << 'G';
     QTest::newRow("index pair not a pair")
-        << 'G' << DoorType << simtest::withCheckByte(preamble + "GH+?") << QByteArray() << 'G';
+        << 'G' << DoorType << frames::withCheckByte(preamble + "GH+?") << QByteArray() << 'G';
     QTest::newRow("three preamble bytes")
-        << 'G' << DoorType << simtest::withCheckByte(QByteArray(3, '\xFF') + "GG+?") << QByteArray()
+        << 'G' << DoorType << frames::withCheckByte(QByteArray(3, '\xFF') + "GG+?") << QByteArray()
         << 'G';
     QTest::newRow("longer preamble")
-        << 'G' << DoorType << simtest::withCheckByte(QByteArray(6, '\xFF') + "GG+?") << ack << 'G';
+        << 'G' << DoorType << frames::withCheckByte(QByteArray(6, '\xFF') + "GG+?") << ack << 'G';
 }
 
 void TerminalTest::answersEachFrame() {
@@ -160,7 +160,7 @@ void TerminalTest::answersAfterTheTurnaround() {
     TerminalTimings timings;
     timings.turnaroundUs = turnaroundUs;
     terminal.setTimings(timings);
-    QCOMPARE(hearBytes(terminal, commandFrame('G', "$$10?"), 0), std::int64_t(12500));
+    QCOMPARE(hearBytes(terminal, frames::command('G', "$$10?"), 0), std::int64_t(12500));
 
     const auto sent = terminal.takeTransmissions();
     QCOMPARE(sent.size(), std::size_t(2));
@@ -172,7 +172,7 @@ void TerminalTest::answersAfterTheTurnaround() {
 
 void TerminalTest::writeStoresValuesButKeepsTheTypeCode() {
     Terminal terminal('G', DoorType);
-    hearBytes(terminal, commandFrame('G', "!10FF0133A501?"), 0);
+    hearBytes(terminal, frames::command('G', "!10FF0133A501?"), 0);
 
     QCOMPARE(sentBytes(terminal), QByteArray("$?"));
     QCOMPARE(terminal.memory()[0x10], std::uint8_t(0xFF));
@@ -197,15 +197,15 @@ void TerminalTest::restartsAsGWithFactorySettings() {
     terminal.setMasterCard({1, 2, 3, 4, 5});
 
     // The 10-byte frame is whole at 10417 us, "$?" goes out from 13417 to 15501 us.
-    hearBytes(terminal, commandFrame('H', "$1?"), 0);
+    hearBytes(terminal, frames::command('H', "$1?"), 0);
     QCOMPARE(sentBytes(terminal), QByteArray("$?"));
     const std::int64_t restartedUs = 15'501 + restartUs;
     QVERIFY(terminal.restarting());
     QCOMPARE(terminal.nextWakeUs(), std::optional<std::int64_t>(restartedUs));
 
     // Deaf to both indexes until the very end.
-    hearBytes(terminal, commandFrame('H', "+?02"), restartedUs - 40'000);
-    hearBytes(terminal, commandFrame('G', "+?02"), restartedUs - 20'000);
+    hearBytes(terminal, frames::command('H', "+?02"), restartedUs - 40'000);
+    hearBytes(terminal, frames::command('G', "+?02"), restartedUs - 20'000);
     terminal.advanceTo(restartedUs - 1);
     QCOMPARE(sentBytes(terminal), QByteArray());
     QCOMPARE(terminal.index(), std::uint8_t('H'));
@@ -215,8 +215,8 @@ void TerminalTest::restartsAsGWithFactorySettings() {
     QCOMPARE(terminal.index(), std::uint8_t('G'));
     QVERIFY(terminal.memory() == Terminal::factoryMemory(DoorType));
 
-    const std::int64_t end = hearBytes(terminal, commandFrame('H', "+?02"), restartedUs);
-    hearBytes(terminal, commandFrame('G', "+?02"), end);
+    const std::int64_t end = hearBytes(terminal, frames::command('H', "+?02"), restartedUs);
+    hearBytes(terminal, frames::command('G', "+?02"), end);
     QCOMPARE(sentBytes(terminal), QByteArray("$?"));
 }
 
@@ -253,12 +253,12 @@ void TerminalTest::memoryTestRepliesWhenDone() {
     timings.memoryTestUs = configuredUs;
     terminal.setTimings(timings);
 
-    hearBytes(terminal, commandFrame('G', "/8?"), 0);
+    hearBytes(terminal, frames::command('G', "/8?"), 0);
     QCOMPARE(sentBytes(terminal), QByteArray("$?"));
     const std::int64_t doneUs = 15'501 + durationUs;  // after "$?" has gone out
 
     // Busy testing: a probe meanwhile goes unanswered.
-    hearBytes(terminal, commandFrame('G', "+?02"), 1'000'000);
+    hearBytes(terminal, frames::command('G', "+?02"), 1'000'000);
     terminal.advanceTo(doneUs - 1);
     QCOMPARE(sentBytes(terminal), QByteArray());
 
@@ -291,18 +291,18 @@ void TerminalTest::masterCardInitialisation() {
 
     QCOMPARE(sentBytes(terminal), QByteArray("$?"));
     QCOMPARE(terminal.masterCard(), stored);
-    hearBytes(terminal, commandFrame('J', "$$20212223241514?"), 100'000);
+    hearBytes(terminal, frames::command('J', "$$20212223241514?"), 100'000);
     QCOMPARE(sentBytes(terminal).mid(4, 10), QByteArray(presented ? "003A910C7F" : "AABBCCDDEE"));
 }
 
 void TerminalTest::logsOneLinePerFrame() {
     Terminal terminal('G', DoorType);
-    const std::int64_t readEnd = hearBytes(terminal, commandFrame('G', "$$1001?"), 0);
-    QByteArray spoiled = commandFrame('G', "+?02");
+    const std::int64_t readEnd = hearBytes(terminal, frames::command('G', "$$1001?"), 0);
+    QByteArray spoiled = frames::command('G', "+?02");
     spoiled.back() = 'x';
     hearBytes(terminal, spoiled, 50'000);
-    hearBytes(terminal, commandFrame('H', "+?02"), 100'000);  // not addressed: no line
-    hearBytes(terminal, commandFrame('G', "$0HH?"), 150'000);
+    hearBytes(terminal, frames::command('H', "+?02"), 100'000);  // not addressed: no line
+    hearBytes(terminal, frames::command('G', "$0HH?"), 150'000);
 
     const auto events = terminal.takeEvents();
     QCOMPARE(events.size(), std::size_t(3));
@@ -322,9 +322,9 @@ void TerminalTest::silentTerminalSendsNothing() {
     faults.sensorPackets.intervalUs = 100'000;
     terminal.setFaults(faults);
 
-    std::int64_t end = hearBytes(terminal, commandFrame('G', "+?02"), 0);
-    end = hearBytes(terminal, commandFrame('G', "$$10?"), end);
-    end = hearBytes(terminal, commandFrame('G', "/8?"), end);
+    std::int64_t end = hearBytes(terminal, frames::command('G', "+?02"), 0);
+    end = hearBytes(terminal, frames::command('G', "$$10?"), end);
+    end = hearBytes(terminal, frames::command('G', "/8?"), end);
     terminal.advanceTo(end + 30'000'000);
 
     QCOMPARE(sentBytes(terminal), QByteArray());
@@ -336,12 +336,12 @@ void TerminalTest::lostAcknowledgementStillCarriesOutTheCommand() {
     faults.ackDropRate = 1.0;
     terminal.setFaults(faults);
 
-    hearBytes(terminal, commandFrame('G', "!1063?"), 0);
+    hearBytes(terminal, frames::command('G', "!1063?"), 0);
     QCOMPARE(sentBytes(terminal), QByteArray());
     QCOMPARE(terminal.memory()[0x10], std::uint8_t(0x63));
 
     // The data still follows when the answer would have ended.
-    hearBytes(terminal, commandFrame('G', "$$10?"), 100'000);
+    hearBytes(terminal, frames::command('G', "$$10?"), 100'000);
     const auto sent = terminal.takeTransmissions();
     QCOMPARE(sent.size(), std::size_t(1));
     QCOMPARE(sent[0].startUs, std::int64_t(100'000 + 20'584));
@@ -354,7 +354,7 @@ void TerminalTest::rejectionFaultRefusesGoodFrames() {
     faults.rejectRate = 1.0;
     terminal.setFaults(faults);
 
-    hearBytes(terminal, commandFrame('G', "!1063?"), 0);
+    hearBytes(terminal, frames::command('G', "!1063?"), 0);
     QCOMPARE(sentBytes(terminal), QByteArray("#"));
     QCOMPARE(terminal.memory()[0x10], std::uint8_t(20));
 }
@@ -369,7 +369,7 @@ void TerminalTest::faultRatesFollowTheSeed() {
         terminal.setFaults(faults);
         QByteArray answers;
         for (int frame = 0; frame < 200; ++frame) {
-            hearBytes(terminal, commandFrame('G', "+?"), frame * 20'000);
+            hearBytes(terminal, frames::command('G', "+?"), frame * 20'000);
             const QByteArray sent = sentBytes(terminal);
             answers += sent.isEmpty() ? '-' : sent.at(0);
         }
@@ -390,10 +390,10 @@ void TerminalTest::spoiledReplies_data() {
     QTest::addColumn<QByteArray>("reply");
 
     QTest::newRow("wrong second byte")
-        << ReplyFault::WrongSecondByte << simtest::withCheckByte("G;14?");
+        << ReplyFault::WrongSecondByte << frames::withCheckByte("G;14?");
     QTest::newRow("no end") << ReplyFault::NoEnd << QByteArray("G:14");
-    QTest::newRow("short") << ReplyFault::Short << simtest::withCheckByte("G:1?");
-    QTest::newRow("not hex") << ReplyFault::NotHex << simtest::withCheckByte("G:1*?");
+    QTest::newRow("short") << ReplyFault::Short << frames::withCheckByte("G:1?");
+    QTest::newRow("not hex") << ReplyFault::NotHex << frames::withCheckByte("G:1*?");
 }
 
 void TerminalTest::spoiledReplies() {
@@ -404,7 +404,7 @@ void TerminalTest::spoiledReplies() {
     TerminalFaults faults;
     faults.replyFault = fault;
     terminal.setFaults(faults);
-    hearBytes(terminal, commandFrame('G', "$$10?"), 0);
+    hearBytes(terminal, frames::command('G', "$$10?"), 0);
 
     QCOMPARE(sentBytes(terminal), "$?" + reply);
 }
@@ -417,7 +417,7 @@ void TerminalTest::stopsAnsweringAfterItsLimit() {
 
     QByteArray answers;
     for (int frame = 0; frame < 5; ++frame) {
-        hearBytes(terminal, commandFrame('G', "+?"), frame * 20'000);
+        hearBytes(terminal, frames::command('G', "+?"), frame * 20'000);
         answers += sentBytes(terminal) + '|';
     }
     QCOMPARE(answers, QByteArray("$?|$?|$?|||"));
@@ -449,7 +449,7 @@ void TerminalTest::sendsSensorPacketsAtItsInterval() {
     QCOMPARE(sent[1].bytes, packet);
 
     // None while it restarts.
-    hearBytes(terminal, commandFrame('H', "$1?"), 1'100'000);
+    hearBytes(terminal, frames::command('H', "$1?"), 1'100'000);
     terminal.advanceTo(5'000'000);
     sent = terminal.takeTransmissions();
     QCOMPARE(sent.size(), std::size_t(1));

@@ -1,9 +1,11 @@
 #include "ProgramFixture.h"
 
-#include "SettingsStore.h"
+#include "serial/PortStore.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+
+using namespace kalvor;
 
 namespace {
 const QString StoreKey = QStringLiteral("Software\\Kalvor");

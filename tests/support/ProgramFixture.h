@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Program.h"
 #include "RecordingNotifier.h"
 #include "ScriptedFileChooser.h"
 #include "VirtualLine.h"
+#include "app/Program.h"
+#include "ui/MainWindow.h"
 
 #include <QList>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ public:
                             const std::function<void(sim::VirtualLine&)>& beforeStart = {});
     ~ProgramFixture();
 
-    TForm1& window() { return program->mainWindow(); }
+    kalvor::MainWindow& window() { return program->mainWindow(); }
 
     template <class Control>
     Control* find(const char* name) const {
@@ -42,5 +43,5 @@ public:
     sim::VirtualLine line;
     RecordingNotifier notifier;
     ScriptedFileChooser fileChooser;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<kalvor::Program> program;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "FileChooser.h"
+#include "monitor/FileChooser.h"
 
 #include <QString>
 
 // Stands in for the file-open dialog: answers with a set path (empty: the user cancelled)
 // and remembers how it was asked.
-class ScriptedFileChooser : public FileChooser {
+class ScriptedFileChooser : public kalvor::FileChooser {
 public:
     QString chooseFile(const QString& title, const QString& filter,
                        const QString& startPath) override {

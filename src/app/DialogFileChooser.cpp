@@ -1,9 +1,0 @@
-#include "DialogFileChooser.h"
-
-#include <QApplication>
-#include <QFileDialog>
-
-QString DialogFileChooser::chooseFile(const QString& title, const QString& filter,
-                                      const QString& startPath) {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startPath, filter);
-}

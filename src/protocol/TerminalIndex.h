@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace kalvor {
+
+// A terminal's address on the line. A terminal without an index of its own answers to 'G'.
+inline constexpr int DefaultIndex = 0x47;
+inline constexpr int HighestIndex = 0xFE;
+
+// The indices a frame may be addressed to; the lists offer 'G'..'z', typing reaches 0xFE.
+constexpr bool isTerminalIndex(int index) {
+    return index >= DefaultIndex && index <= HighestIndex;
+}
+
+// The hex list's text as a number: up to eight hex digits, two's complement; 0 for anything else.
+int parseHexIndex(const QString& text);
+
+}  // namespace kalvor

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "serial/PortStore.h"
+
+#include <QString>
+#include <optional>
+
+namespace kalvor {
+
+class SerialPort;
+
+// What the user chose in the port dialog: a port name and, where COM names stand for devices,
+// the device typed or picked for it.
+struct PortChoice {
+    QString portName;
+    std::optional<QString> device;
+};
+
+// Opens the port the store names at start-up and the ports the user chooses, and keeps in the
+// store only a choice that opened.
+class PortConnection {
+public:
+    PortConnection(SerialPort& port, const PortStore& store);
+
+    // Sets the default line settings and opens the stored port; the stored name, NoPort when
+    // none is stored (then nothing is opened).
+    QString openStoredPort(bool& opened);
+    // Closes the port and opens the chosen one; the store keeps the name, the line settings and
+    // the device only when it opened.
+    bool connect(const PortChoice& choice);
+    std::uint32_t baudRate() const;
+
+private:
+    SerialPort& port_;
+    const PortStore& store_;
+};
+
+}  // namespace kalvor

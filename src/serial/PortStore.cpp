@@ -1,0 +1,112 @@
+#include "serial/PortStore.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QtEndian>
+
+namespace kalvor {
+
+std::unique_ptr<QSettings> openSettingsStore(const QString& storeKey) {
+#ifdef Q_OS_WIN
+    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\") + storeKey,
+                                       QSettings::NativeFormat);
+#else
+    const QString name = storeKey.section(QLatin1Char('\\'), -1);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, name, name);
+#endif
+}
+
+void PortStore::savePortName(const QString& portName) const {
+    auto store = openSettingsStore(storeKey_);
+    store->setValue(QStringLiteral("ComSettings/Port"), portName);
+}
+
+QString PortStore::loadPortName() const {
+    auto store = openSettingsStore(storeKey_);
+    return store->value(QStringLiteral("ComSettings/Port"), NoPort).toString();
+}
+
+void PortStore::saveLineSettings(const LineSettings& s) const {
+    auto store = openSettingsStore(storeKey_);
+    store->beginGroup(QStringLiteral("DCB"));
+    const auto saveDouble = [&store](const char* name, std::uint32_t value) {
+        QByteArray raw(sizeof(double), '\0');
+        qToLittleEndian(double(value), raw.data());
+        store->setValue(QLatin1String(name), raw);
+    };
+    const auto saveInt = [&store](const char* name, std::int32_t value) {
+        store->setValue(QLatin1String(name), value);
+    };
+    saveDouble("DCBlength", s.DCBlength);
+    saveDouble("BaudRate", s.BaudRate);
+    saveDouble("fBinary", s.fBinary);
+    saveDouble("fParity", s.fParity);
+    saveDouble("fOutxCtsFlow", s.fOutxCtsFlow);
+    saveDouble("fOutxDsrFlow", s.fOutxDsrFlow);
+    saveDouble("fDtrControl", s.fDtrControl);
+    saveDouble("fDsrSensitivity", s.fDsrSensitivity);
+    saveDouble("fTXContinueOnXoff", s.fTXContinueOnXoff);
+    saveDouble("fOutX", s.fOutX);
+    saveDouble("fInX", s.fInX);
+    saveDouble("fErrorChar", s.fErrorChar);
+    saveDouble("fNull", s.fNull);
+    saveDouble("fRtsControl", s.fRtsControl);
+    saveDouble("fAbortOnError", s.fAbortOnError);
+    saveDouble("fDummy2", s.fDummy2);
+    saveInt("XonLim", s.XonLim);
+    saveInt("XoffLim", s.XoffLim);
+    saveInt("ByteSize", s.ByteSize);
+    saveInt("Parity", s.Parity);
+    saveInt("StopBits", s.StopBits);
+    // The character fields are signed, as the driver declares them.
+    saveInt("XonChar", static_cast<signed char>(s.XonChar));
+    saveInt("XoffChar", static_cast<signed char>(s.XoffChar));
+    saveInt("ErrorChar", static_cast<signed char>(s.ErrorChar));
+    saveInt("EofChar", static_cast<signed char>(s.EofChar));
+    saveInt("EvtChar", static_cast<signed char>(s.EvtChar));
+    saveInt("wReserved1", s.wReserved1);
+    store->endGroup();
+}
+
+bool PortStore::mapsNames() {
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true;
+#endif
+}
+
+QString PortStore::conventionalDevice(const QString& portName) {
+    static const QRegularExpression comName(QStringLiteral("^COM([1-9][0-9]*)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto match = comName.match(portName);
+    if (!match.hasMatch()) {
+        return portName;
+    }
+    return QStringLiteral("/dev/ttyS%1").arg(match.captured(1).toInt() - 1);
+}
+
+QString PortStore::storedDevice(const QString& portName) const {
+    auto store = openSettingsStore(storeKey_);
+    return store->value(QStringLiteral("Ports/") + portName).toString();
+}
+
+void PortStore::storeDevice(const QString& portName, const QString& device) const {
+    auto store = openSettingsStore(storeKey_);
+    const QString key = QStringLiteral("Ports/") + portName;
+    if (device.isEmpty()) {
+        store->remove(key);
+    } else {
+        store->setValue(key, device);
+    }
+}
+
+QString PortStore::deviceFor(const QString& portName) const {
+    if (!mapsNames() || QDir::isAbsolutePath(portName)) {
+        return portName;
+    }
+    const QString stored = storedDevice(portName);
+    return stored.isEmpty() ? conventionalDevice(portName) : stored;
+}
+
+}  // namespace kalvor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "serial/LineSettings.h"
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace kalvor {
+
+// The per-user settings store under a key such as "Software\Kalvor": the registry on Windows,
+// elsewhere the native INI file named after the key's last part (Kalvor/Kalvor.conf).
+std::unique_ptr<QSettings> openSettingsStore(const QString& storeKey);
+
+// What the store keeps of the port: the chosen port's name, its line settings, and outside
+// Windows the device each COM name stands for (the section "Ports"; otherwise COMn is
+// /dev/ttyS(n-1); an absolute path is a device already).
+class PortStore {
+public:
+    static inline const QString DefaultKey = QStringLiteral("Software\\Kalvor");
+    // What loadPortName() gives when no port was ever stored.
+    static inline const QString NoPort = QStringLiteral("NULL");
+
+    explicit PortStore(QString storeKey = DefaultKey) : storeKey_(std::move(storeKey)) {}
+
+    void savePortName(const QString& portName) const;
+    QString loadPortName() const;
+    // The line settings, the counts and flags as the raw bytes of 8-byte floating-point numbers.
+    void saveLineSettings(const LineSettings& settings) const;
+
+    QString deviceFor(const QString& portName) const;
+    QString storedDevice(const QString& portName) const;
+    // An empty device removes the mapping.
+    void storeDevice(const QString& portName, const QString& device) const;
+    static QString conventionalDevice(const QString& portName);
+    static bool mapsNames();
+
+private:
+    QString storeKey_;
+};
+
+}  // namespace kalvor

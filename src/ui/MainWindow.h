@@ -1,0 +1,103 @@
+#pragma once
+
+#include "service/ServiceView.h"
+
+#include <QMainWindow>
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace kalvor {
+
+class AboutDialog;
+class ConfiguratorDialog;
+class IndexSelector;
+class LineMonitor;
+class MemoryTestDialog;
+class MonitorPanel;
+class Notifier;
+class PortConnection;
+class PortDialog;
+class ProgressDialog;
+class RawSender;
+class ServiceOperations;
+class SettingsOperations;
+class SettingsPanel;
+struct PortChoice;
+
+// The main window: reads what the user typed and ticked, starts the operations and shows
+// what they report.
+class MainWindow : public QMainWindow, public ServiceView {
+    Q_OBJECT
+public:
+    struct Operations {
+        PortConnection& portConnection;
+        SettingsOperations& settings;
+        ServiceOperations& service;
+        LineMonitor& monitor;
+        RawSender& rawSender;
+    };
+    // The secondary windows, which become this window's children.
+    struct Windows {
+        PortDialog& portDialog;
+        AboutDialog& aboutDialog;
+        ProgressDialog& progressDialog;
+        MemoryTestDialog& memoryTestDialog;
+        ConfiguratorDialog& configuratorDialog;
+    };
+
+    MainWindow(const Operations& operations, const Windows& windows, Notifier& notifier);
+    ~MainWindow() override;
+
+    IndexSelector& indexSelector() { return *indexSelector_; }
+    MonitorPanel& monitorPanel() { return *monitorPanel_; }
+
+    void readSettings();
+    void writeSettings();
+    void readOfflineSettings();
+    void writeOfflineSettings();
+    void setIndex();
+    void cancelIndex();
+    void resetToFactory();
+    void initMasterCard();
+    void runMemoryTest();
+    void runTransferTest();
+    void showPortDialog();
+    void connectPort(const PortChoice& choice);
+    void showAboutBox();
+    void showConfigurator();
+    // Kept above every other window, where it stays without being moved or resized.
+    void showConfiguratorOnTop();
+
+    int checkedIndex() override;
+    int lastIndex() const override;
+    void setLastIndex(int index) override;
+    void tickDefaultIndex() override;
+    void lockOnDefaultIndex() override;
+    void clearSettings() override;
+    void showSettings(const ControllerSettings& settings) override;
+    void clearOfflineSettings() override;
+    void showOfflineSettings(const OfflineSettings& settings) override;
+    void showRestartWait(const QString& caption) override;
+    void hideRestartWait() override;
+    void showMemoryTest() override;
+    void closeMemoryTest() override;
+
+private:
+    void connectControls();
+    void prepareAtStartup();
+    void openStoredPort();
+    void showPortState(const QString& portName, bool open);
+
+    std::unique_ptr<Ui::MainWindow> ui_;
+    Operations operations_;
+    Windows windows_;
+    Notifier& notifier_;
+    std::unique_ptr<IndexSelector> indexSelector_;
+    std::unique_ptr<SettingsPanel> settingsPanel_;
+    std::unique_ptr<MonitorPanel> monitorPanel_;
+};
+
+}  // namespace kalvor

@@ -1,0 +1,14 @@
+#include "ui/MemoryTestDialog.h"
+
+#include "ui_MemoryTestDialog.h"
+
+namespace kalvor {
+
+MemoryTestDialog::MemoryTestDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::MemoryTestDialog>()) {
+    ui_->setupUi(this);
+}
+
+MemoryTestDialog::~MemoryTestDialog() = default;
+
+}  // namespace kalvor

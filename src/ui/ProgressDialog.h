@@ -1,0 +1,56 @@
+#pragma once
+
+#include "service/ServiceView.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class ProgressDialog;
+}
+
+namespace kalvor {
+
+// The progress window: the restart wait, or the transfer test, which it asks for when it
+// opens for the test.
+class ProgressDialog : public QDialog, public TransferTestView {
+    Q_OBJECT
+public:
+    explicit ProgressDialog(QWidget* parent = nullptr);
+    ~ProgressDialog() override;
+
+    // Shown, not modal, with the restart texts under `caption`.
+    void showRestartWait(const QString& caption);
+    // Opens modal for the transfer test, which runs once the window is active.
+    void openForTransferTest();
+    // True while the window is open for the transfer test.
+    bool transferTestActive() const { return transferTestActive_; }
+    // What the window does each time it becomes the active window.
+    void windowActivated();
+
+    void transferTestStarts(int progressSteps) override;
+    void transferProgressStep() override;
+    void transferTestFailed() override;
+    void transferTestPassed() override;
+    void transferTestErrors(int rejected, int corrupted) override;
+
+Q_SIGNALS:
+    void transferTestRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Shows the window and handles its activation now, not whenever the window system gets
+    // round to activating it.
+    void showAndActivate(bool modal);
+
+    std::unique_ptr<Ui::ProgressDialog> ui_;
+    bool transferTestActive_ = false;
+    bool transferTestStarted_ = false;
+    bool transferTestRunning_ = false;
+};
+
+}  // namespace kalvor

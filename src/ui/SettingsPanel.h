@@ -1,0 +1,78 @@
+#pragma once
+
+#include "settings/SettingsOperations.h"
+
+#include <QObject>
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kalvor {
+
+struct ConfiguratorPreset;
+
+// The main window's settings groups: the controller's settings, the off-line settings, and
+// the click rules that tie the mode boxes to the off-line group. The settings have no copy
+// besides these controls.
+class SettingsPanel : public QObject {
+    Q_OBJECT
+public:
+    struct NumberField {
+        QLineEdit* edit;
+        QLabel* label;
+    };
+    using InputBoxes = std::array<QCheckBox*, 8>;  // inputs 1..8
+
+    struct Controls {
+        QLineEdit* modelEdit;
+        QLineEdit* versionEdit;
+        NumberField relay1Time;
+        NumberField relay2Time;
+        NumberField prohibition;
+        NumberField relay3Time;
+        NumberField relay4Time;
+        QCheckBox* readerBlockingBox;
+        QCheckBox* offlineModeBox;
+        QCheckBox* autonomousModeBox;
+        QCheckBox* autoOfflineChangeBox;
+        QCheckBox* relay1OffBySensorBox;
+        QCheckBox* relay2OffBySensorBox;
+        QCheckBox* siren1Box;
+        QCheckBox* siren2Box;
+        QCheckBox* door1Box;
+        QCheckBox* door2Box;
+        InputBoxes inputControlBoxes;
+        InputBoxes inputPollBoxes;
+        QLineEdit* masterCardEdit;
+        NumberField cardWaitTime;
+        NumberField memoryEraseTime;
+        std::array<QPushButton*, 3> offlineButtons;  // initialise, read, write
+    };
+
+    explicit SettingsPanel(const Controls& controls);
+
+    SettingsEntry settingsEntry() const;
+    OfflineEntry offlineEntry() const;
+
+    void clearSettings();
+    void showSettings(const ControllerSettings& settings);
+    void clearOfflineSettings();
+    void showOfflineSettings(const OfflineSettings& settings);
+
+    // Fills the settings controls from a configurator preset. The mode boxes' click rules run
+    // as their ticks change, in the order the controls are set.
+    void applyPreset(const ConfiguratorPreset& preset);
+
+    void offlineModeClicked();
+    void autonomousModeClicked();
+
+private:
+    void showTerminalType(std::uint8_t typeCode);
+
+    Controls controls_;
+};
+
+}  // namespace kalvor
