@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     sim::VirtualLine line;
     SilentNotifier notifier;
     NoFileChooser fileChooser;
-    Program program(Seams{line, line, notifier, fileChooser});
+    Program program(Seams{line, line, notifier, fileChooser, LineWorker::Mode::CallerThread});
     MainWindow& window = program.mainWindow();
     window.show();
     QApplication::processEvents();

@@ -10,25 +10,31 @@
 namespace kalvor {
 
 Program::Program(const Seams& seams)
-    : port_(seams.line, seams.clock),
+    : notifier_(seams.notifier),
+      port_(seams.line, seams.clock),
+      worker_(seams.lineWork, port_.stopFlag()),
       exchange_(port_, seams.clock),
       portConnection_(port_, store_),
-      settings_(exchange_, seams.notifier),
-      service_(exchange_, settings_, seams.notifier),
+      settings_(exchange_, notifier_),
+      service_(exchange_, settings_, notifier_),
       monitor_(exchange_),
       rawSender_(port_, seams.fileChooser) {
-    portDialog_ = std::make_unique<PortDialog>(store_, seams.notifier);
+    portDialog_ = std::make_unique<PortDialog>(store_, notifier_);
     aboutDialog_ = std::make_unique<AboutDialog>();
     progressDialog_ = std::make_unique<ProgressDialog>();
     memoryTestDialog_ = std::make_unique<MemoryTestDialog>();
     configuratorDialog_ = std::make_unique<ConfiguratorDialog>();
     mainWindow_ = std::make_unique<MainWindow>(
-        MainWindow::Operations{portConnection_, settings_, service_, monitor_, rawSender_},
+        MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, rawSender_},
         MainWindow::Windows{*portDialog_, *aboutDialog_, *progressDialog_, *memoryTestDialog_,
                             *configuratorDialog_},
-        seams.notifier);
+        notifier_);
 }
 
-Program::~Program() = default;
+Program::~Program() {
+    notifier_.setClosing();
+    // The port closes on the thread it was opened on.
+    worker_.shutDown([this] { port_.close(); });
+}
 
 }  // namespace kalvor

@@ -3,11 +3,13 @@
 #include "monitor/LineMonitor.h"
 #include "monitor/RawSender.h"
 #include "protocol/FrameExchange.h"
+#include "serial/LineWorker.h"
 #include "serial/PortConnection.h"
 #include "serial/PortStore.h"
 #include "serial/SerialPort.h"
 #include "service/ServiceOperations.h"
 #include "settings/SettingsOperations.h"
+#include "ui/WindowThread.h"
 
 #include <memory>
 
@@ -30,10 +32,12 @@ struct Seams {
     Clock& clock;
     Notifier& notifier;
     FileChooser& fileChooser;
+    // Tests run the line work at once on their own thread, on the simulated line's clock.
+    LineWorker::Mode lineWork = LineWorker::Mode::OwnThread;
 };
 
-// The whole program: the port, the frame exchange, the operations and the windows, created
-// in their order and kept until it ends.
+// The whole program: the port, the frame exchange, the line worker, the operations and the
+// windows, created in their order and kept until it ends.
 class Program {
 public:
     explicit Program(const Seams& seams);
@@ -46,13 +50,16 @@ public:
     MemoryTestDialog& memoryTestDialog() { return *memoryTestDialog_; }
     ConfiguratorDialog& configuratorDialog() { return *configuratorDialog_; }
 
+    LineWorker& lineWorker() { return worker_; }
     SerialPort& port() { return port_; }
     FrameExchange& exchange() { return exchange_; }
     RawSender& rawSender() { return rawSender_; }
 
 private:
+    WindowThreadNotifier notifier_;
     PortStore store_;
     SerialPort port_;
+    LineWorker worker_;
     FrameExchange exchange_;
     PortConnection portConnection_;
     SettingsOperations settings_;

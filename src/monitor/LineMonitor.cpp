@@ -15,11 +15,6 @@ void LineMonitor::start() {
 
 void LineMonitor::tick(bool answerSensors, MonitorView& view) {
     Clock& clock = exchange_.clock();
-    // Someone sleeps between reads of the line, an exchange or this very tick: what it waits
-    // for is not ours to take.
-    if (clock.waiting()) {
-        return;
-    }
     SerialPort& port = exchange_.port();
     recogniser_.reset();
     const std::int64_t started = clock.nowUs();

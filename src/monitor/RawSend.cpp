@@ -20,20 +20,24 @@ QByteArray stringSendData(const QByteArray& text, bool addCheckByte) {
 }
 
 QByteArray fileSendData(const QByteArray& content, bool addCheckBytes) {
-    if (!addCheckBytes) {
-        return content;
-    }
+    return addCheckBytes ? FileCheckBytes().add(content) : content;
+}
+
+QByteArray FileCheckBytes::add(QByteArrayView piece) {
     QByteArray data;
-    data.reserve(content.size() + content.count(kFrameEnd));
+    data.reserve(piece.size() + piece.count(kFrameEnd));
     qsizetype start = 0;
-    for (qsizetype end = content.indexOf(kFrameEnd); end >= 0;
-         end = content.indexOf(kFrameEnd, start)) {
-        const QByteArrayView frame(content.constData() + start, end + 1 - start);
+    for (qsizetype end = piece.indexOf(kFrameEnd); end >= 0;
+         end = piece.indexOf(kFrameEnd, start)) {
+        const QByteArrayView frame = piece.sliced(start, end + 1 - start);
         data.append(frame);
-        data.append(char(checkByte(frame)));
+        data.append(char(carried_ ^ checkByte(frame)));
+        carried_ = 0;
         start = end + 1;
     }
-    data.append(QByteArrayView(content).sliced(start));
+    const QByteArrayView rest = piece.sliced(start);
+    data.append(rest);
+    carried_ ^= checkByte(rest);
     return data;
 }
 

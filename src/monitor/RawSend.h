@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <cstdint>
 
 namespace kalvor {
 
@@ -12,5 +14,14 @@ QByteArray stringSendData(const QByteArray& text, bool addCheckByte);
 // the XOR of the bytes since the previous check byte, that '?' included. Bytes after the last
 // '?' get none.
 QByteArray fileSendData(const QByteArray& content, bool addCheckBytes);
+
+// The same for a file sent in pieces: the check byte's XOR carries from one piece to the next.
+class FileCheckBytes {
+public:
+    QByteArray add(QByteArrayView piece);
+
+private:
+    std::uint8_t carried_ = 0;
+};
 
 }  // namespace kalvor

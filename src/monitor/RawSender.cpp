@@ -24,7 +24,7 @@ QByteArray RawSender::sendText(const QString& text, bool addCheckByte) {
     return data;
 }
 
-std::optional<QByteArray> RawSender::sendChosenFile(bool addCheckBytes) {
+std::optional<QString> RawSender::chooseFile() {
     const QString path = fileChooser_.chooseFile(DialogTitle, QString(),
                                                  fileChosen_ ? lastSentFile_ : FirstFileName);
     if (path.isEmpty()) {
@@ -32,14 +32,25 @@ std::optional<QByteArray> RawSender::sendChosenFile(bool addCheckBytes) {
     }
     lastSentFile_ = path;
     fileChosen_ = true;
+    return path;
+}
+
+void RawSender::sendFile(const QString& path, bool addCheckBytes,
+                         const std::function<void(const QByteArray&)>& sent) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error(QStringLiteral("Cannot open file %1").arg(path).toStdString());
     }
-    const QByteArray data = fileSendData(file.readAll(), addCheckBytes);
-    file.close();
-    send(data);
-    return data;
+    FileCheckBytes checkBytes;
+    while (!port_.stopFlag().requested()) {
+        const QByteArray piece = file.read(FilePieceSize);
+        if (piece.isEmpty()) {
+            break;
+        }
+        const QByteArray data = addCheckBytes ? checkBytes.add(piece) : piece;
+        send(data);
+        sent(data);
+    }
 }
 
 void RawSender::send(const QByteArray& data) {

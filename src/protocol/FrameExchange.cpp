@@ -8,8 +8,10 @@
 namespace kalvor {
 
 namespace {
-constexpr int CycleSleepMs = 50;
-constexpr int ReplyByteWaitMs = 100;
+// A cycle of the reply wait: a 50 ms pause and a read that waits 100 ms.
+constexpr std::int64_t CycleUs = 150'000;
+// The check byte comes right after the '?': one byte time at 9600 baud, and some slack.
+constexpr std::int64_t CheckByteWaitUs = 5'000;
 constexpr std::uint8_t EndOfReply = '?';
 constexpr std::uint8_t AfterIndex = ':';
 }  // namespace
@@ -28,30 +30,31 @@ bool FrameExchange::readReply(std::uint8_t expectedIndex, int cycles) {
     replyBuffer_.fill(0);
     std::size_t stored = 0;
     bool started = false;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-        clock_.sleep(CycleSleepMs);
-        std::uint8_t byte = 0;
-        while (port_.readByte(byte, ReplyByteWaitMs)) {
-            if (byte == expectedIndex) {
-                started = true;
+    // A silent line takes every cycle; a reply ends the wait as soon as it is in, and
+    // continuous traffic cannot stretch it.
+    const std::int64_t deadlineUs = clock_.nowUs() + std::int64_t(cycles) * CycleUs;
+    while (auto byte = port_.receiveByte(deadlineUs, true)) {
+        if (*byte == expectedIndex) {
+            started = true;
+        }
+        if (!started) {
+            continue;
+        }
+        replyBuffer_[stored++] = *byte;
+        if (*byte == EndOfReply) {
+            if (replyBuffer_[1] == AfterIndex) {
+                std::copy(replyBuffer_.begin() + 2, replyBuffer_.begin() + stored,
+                          replyPayload_.begin());
+                // The check byte that follows is of no use, but it must not linger on the line.
+                port_.receiveByte(clock_.nowUs() + CheckByteWaitUs);
+                return true;
             }
-            if (!started) {
-                continue;
-            }
-            replyBuffer_[stored++] = byte;
-            if (byte == EndOfReply) {
-                if (replyBuffer_[1] == AfterIndex) {
-                    std::copy(replyBuffer_.begin() + 2, replyBuffer_.begin() + stored,
-                              replyPayload_.begin());
-                    return true;
-                }
-                started = false;
-                stored = 0;
-            } else if (stored == replyBuffer_.size()) {
-                // No '?' within the buffer: not a reply we can use; hunt for the next one.
-                started = false;
-                stored = 0;
-            }
+            started = false;
+            stored = 0;
+        } else if (stored == replyBuffer_.size()) {
+            // No '?' within the buffer: not a reply we can use; hunt for the next one.
+            started = false;
+            stored = 0;
         }
     }
     return false;

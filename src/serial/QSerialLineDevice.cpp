@@ -6,6 +6,8 @@ namespace kalvor {
 
 QSerialLineDevice::QSerialLineDevice(PortStore portStore) : portStore_(std::move(portStore)) {}
 
+QSerialLineDevice::~QSerialLineDevice() = default;
+
 namespace {
 QSerialPort::Parity parityOf(std::uint8_t parity) {
     switch (parity) {
@@ -34,76 +36,79 @@ QSerialPort::FlowControl flowOf(const LineSettings& s) {
 }  // namespace
 
 bool QSerialLineDevice::open(const QString& portName, const LineSettings& settings) {
-    if (port_.isOpen()) {
+    if (port_) {
         return false;
     }
-    port_.setPortName(portStore_.deviceFor(portName));
-    if (!port_.open(QIODevice::ReadWrite)) {
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(portStore_.deviceFor(portName));
+    if (!port->open(QIODevice::ReadWrite)) {
         return false;
     }
     // Like the driver, a setting the port refuses does not fail the open.
-    port_.setBaudRate(qint32(settings.BaudRate));
-    port_.setDataBits(QSerialPort::DataBits(settings.ByteSize ? settings.ByteSize : 8));
-    port_.setParity(parityOf(settings.Parity));
-    port_.setStopBits(settings.StopBits == 2   ? QSerialPort::TwoStop
+    port->setBaudRate(qint32(settings.BaudRate));
+    port->setDataBits(QSerialPort::DataBits(settings.ByteSize ? settings.ByteSize : 8));
+    port->setParity(parityOf(settings.Parity));
+    port->setStopBits(settings.StopBits == 2   ? QSerialPort::TwoStop
                       : settings.StopBits == 1 ? QSerialPort::OneAndHalfStop
                                                : QSerialPort::OneStop);
-    port_.setFlowControl(flowOf(settings));
+    port->setFlowControl(flowOf(settings));
+    port_ = std::move(port);
     return true;
 }
 
 bool QSerialLineDevice::close() {
-    if (!port_.isOpen()) {
+    if (!port_) {
         return false;
     }
-    port_.close();
+    port_->close();
+    port_.reset();
     return true;
 }
 
 bool QSerialLineDevice::discardInput() {
-    if (!port_.isOpen()) {
+    if (!port_) {
         return false;
     }
-    port_.waitForReadyRead(0);
-    port_.clear(QSerialPort::Input);
-    port_.readAll();
+    port_->waitForReadyRead(0);
+    port_->clear(QSerialPort::Input);
+    port_->readAll();
     return true;
 }
 
 std::optional<std::uint8_t> QSerialLineDevice::takeByte() {
-    if (!port_.isOpen()) {
+    if (!port_) {
         return std::nullopt;
     }
-    if (port_.bytesAvailable() == 0) {
-        port_.waitForReadyRead(0);
+    if (port_->bytesAvailable() == 0) {
+        port_->waitForReadyRead(0);
     }
     char byte = 0;
-    if (port_.read(&byte, 1) != 1) {
+    if (port_->read(&byte, 1) != 1) {
         return std::nullopt;
     }
     return std::uint8_t(byte);
 }
 
 bool QSerialLineDevice::waitForByte(int ms) {
-    if (!port_.isOpen()) {
+    if (!port_) {
         return false;
     }
     QDeadlineTimer deadline(ms);
-    while (port_.bytesAvailable() == 0) {
+    while (port_->bytesAvailable() == 0) {
         const qint64 remaining = deadline.remainingTime();
-        if (remaining <= 0 || !port_.waitForReadyRead(int(remaining))) {
-            return port_.bytesAvailable() > 0;
+        if (remaining <= 0 || !port_->waitForReadyRead(int(remaining))) {
+            return port_->bytesAvailable() > 0;
         }
     }
     return true;
 }
 
 void QSerialLineDevice::write(const QByteArray& bytes, int timeoutMs) {
-    if (!port_.isOpen()) {
+    if (!port_) {
         return;
     }
-    port_.write(bytes);
-    port_.waitForBytesWritten(timeoutMs);
+    port_->write(bytes);
+    port_->waitForBytesWritten(timeoutMs);
 }
 
 std::optional<std::uint32_t> QSerialLineDevice::waitForLineEvent(int) {

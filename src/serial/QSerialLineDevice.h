@@ -4,17 +4,20 @@
 #include "serial/PortStore.h"
 
 #include <QSerialPort>
+#include <memory>
 
 namespace kalvor {
 
-// A real serial port; COM names are turned into devices through the "Ports" mapping.
+// A real serial port; COM names are turned into devices through the "Ports" mapping. The port
+// object exists only while open, in the thread that opened it (the line worker's).
 class QSerialLineDevice : public LineDevice {
 public:
     explicit QSerialLineDevice(PortStore portStore);
+    ~QSerialLineDevice() override;
 
     bool open(const QString& portName, const LineSettings& settings) override;
     bool close() override;
-    bool isOpen() const override { return port_.isOpen(); }
+    bool isOpen() const override { return port_ != nullptr; }
     bool discardInput() override;
     std::optional<std::uint8_t> takeByte() override;
     bool waitForByte(int ms) override;
@@ -23,7 +26,7 @@ public:
 
 private:
     PortStore portStore_;
-    QSerialPort port_;
+    std::unique_ptr<QSerialPort> port_;
 };
 
 }  // namespace kalvor

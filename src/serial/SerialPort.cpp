@@ -9,7 +9,7 @@ namespace kalvor {
 
 namespace {
 constexpr int WaitPerByteMs = 10;
-constexpr int PollSleepMs = 10;
+constexpr int StopCheckMs = 50;
 constexpr char Dollar = '$';
 constexpr char Hash = '#';
 constexpr char Question = '?';
@@ -86,16 +86,24 @@ bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
     return true;
 }
 
-std::optional<std::uint8_t> SerialPort::pollByte() {
+std::optional<std::uint8_t> SerialPort::receiveByte(std::int64_t deadlineUs, bool stoppable) {
     if (handle_ != Handle::Open) {
         return std::nullopt;
     }
-    if (auto waiting = device_.takeByte()) {
-        return waiting;
+    for (;;) {
+        if (auto waiting = device_.takeByte()) {
+            return waiting;
+        }
+        const std::int64_t remainingUs = deadlineUs - clock_.nowUs();
+        if (remainingUs <= 0 || (stoppable && stopFlag_.requested())) {
+            return std::nullopt;
+        }
+        // In slices, so that a wish to stop is seen soon.
+        const std::int64_t remainingMs = (remainingUs + 999) / 1000;
+        const int sliceMs =
+            int(stoppable ? std::min<std::int64_t>(remainingMs, StopCheckMs) : remainingMs);
+        device_.waitForByte(sliceMs);
     }
-    const bool arrived = device_.waitForByte(PortReadLimitMs);
-    clock_.sleep(PollSleepMs);
-    return arrived ? device_.takeByte() : std::nullopt;
 }
 
 bool SerialPort::lineEventGateOpen(int waitMs) {
@@ -124,16 +132,15 @@ bool SerialPort::write(const QByteArray& bytes, bool noWait) {
         if (noWait) {
             return true;
         }
-        for (int cycle = 0; cycle < PollingCycles; ++cycle) {
-            clock_.sleep(PollSleepMs);
-            while (auto byte = pollByte()) {
-                if (*byte == Dollar) {
-                    seenDollar = true;
-                } else if (*byte == Hash) {
-                    ++hashCount_;
-                } else if (*byte == Question && seenDollar) {
-                    return true;
-                }
+        // The answer ends the wait as soon as it is in; continuous traffic cannot stretch it.
+        const std::int64_t deadlineUs = clock_.nowUs() + std::int64_t(AnswerWaitMs) * 1000;
+        while (auto byte = receiveByte(deadlineUs)) {
+            if (*byte == Dollar) {
+                seenDollar = true;
+            } else if (*byte == Hash) {
+                ++hashCount_;
+            } else if (*byte == Question && seenDollar) {
+                return true;
             }
         }
         ++noAnswerCount_;

@@ -2,6 +2,7 @@
 
 #include "serial/LineDevice.h"
 #include "serial/LineSettings.h"
+#include "serial/StopFlag.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +20,8 @@ public:
 
     static constexpr std::uint32_t CtsChanged = 0x0008;
     static constexpr int Attempts = 5;
-    static constexpr int PollingCycles = 20;
+    // How long one attempt of write() waits for the answer on a silent line.
+    static constexpr int AnswerWaitMs = 500;
     static constexpr int PortReadLimitMs = 5;
 
     void setDefaults();
@@ -31,7 +33,13 @@ public:
     bool openWithDefinition(const QString& portName, const QString& definition);
     bool close();
     bool purgeInput();
+    // A byte if one comes within `waitMs`; the whole wait is taken either way.
     bool readByte(std::uint8_t& byte, int waitMs);
+    // The next byte, waiting for it until the clock reaches `deadlineUs` at the latest; a
+    // `stoppable` wait also ends when the user asks to stop.
+    std::optional<std::uint8_t> receiveByte(std::int64_t deadlineUs, bool stoppable = false);
+    // Writes the bytes and, unless `noWait`, waits for '$' then '?' from the terminal, writing
+    // again up to five times; true when answered.
     bool write(const QByteArray& bytes, bool noWait);
 
     // Line events last reported; kept for the object's whole life.
@@ -41,17 +49,20 @@ public:
     std::int32_t hashCount() const { return hashCount_; }
     void resetCounts();
 
+    StopFlag& stopFlag() { return stopFlag_; }
+    Clock& clock() { return clock_; }
+
 private:
     enum class Handle { NotOpened, Open, Invalid };
 
     bool openDevice(const QString& portName);
     bool lineEventGateOpen(int waitMs);
-    std::optional<std::uint8_t> pollByte();
 
     LineDevice& device_;
     Clock& clock_;
     LineSettings lineSettings_;
     Handle handle_ = Handle::NotOpened;
+    StopFlag stopFlag_;
     std::uint32_t eventWord_ = 0;
     std::int32_t noAnswerCount_ = 0;
     std::int32_t hashCount_ = 0;

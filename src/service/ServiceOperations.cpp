@@ -175,6 +175,10 @@ void ServiceOperations::runTransferTest(std::uint8_t index, TransferTestView& vi
         if (sent % FramesPerProgressStep == 0) {
             view.transferProgressStep();
         }
+        if (port.stopFlag().requested()) {
+            view.transferTestStopped(port.hashCount(), port.noAnswerCount() - port.hashCount());
+            return;
+        }
     }
     // Only attempts left without the answer make an error, not a '#' that an answer followed.
     if (port.noAnswerCount() == 0) {

@@ -27,9 +27,11 @@ public:
     void cancelIndex(ServiceView& view);
     void resetToFactory(ServiceView& view);
     void initMasterCard(ServiceView& view);
-    // `smallMemory`: the terminal has the small memory, which it tests in less time.
+    // `smallMemory`: the terminal has the small memory, which it tests in less time. The wait
+    // ends early, with nothing to tell, when the user closes the testing window.
     void runMemoryTest(bool smallMemory, ServiceView& view);
-    // The test frames to `index`, each acknowledged or the test ends.
+    // The test frames to `index`, each acknowledged or the test ends; the user may stop it after
+    // any frame.
     void runTransferTest(std::uint8_t index, TransferTestView& view);
 
 private:

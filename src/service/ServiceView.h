@@ -33,6 +33,8 @@ public:
     virtual void transferTestPassed() = 0;
     // Every frame was acknowledged in the end, but some attempts were not.
     virtual void transferTestErrors(int rejected, int corrupted) = 0;
+    // The user stopped the test: the counts so far.
+    virtual void transferTestStopped(int rejected, int corrupted) = 0;
 };
 
 }  // namespace kalvor

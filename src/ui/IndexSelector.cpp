@@ -5,6 +5,7 @@
 #include "protocol/TerminalIndex.h"
 #include "settings/OperationMessages.h"
 #include "ui/FieldColours.h"
+#include "ui/LineControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,8 +57,9 @@ void prepareList(QComboBox* list, int typedLimit, bool upperCase) {
 }
 }  // namespace
 
-IndexSelector::IndexSelector(const Controls& controls, Notifier& notifier)
-    : controls_(controls), notifier_(notifier) {
+IndexSelector::IndexSelector(const Controls& controls, LineControls& lineControls,
+                             Notifier& notifier)
+    : controls_(controls), lineControls_(lineControls), notifier_(notifier) {
     prepareList(controls_.hexList, 2, true);
     prepareList(controls_.charList, 1, false);
 }
@@ -104,8 +106,8 @@ void IndexSelector::defaultIndexClicked() {
         }
         list->setEnabled(!locked);
     }
-    controls_.setIndexButton->setEnabled(!locked);
-    controls_.cancelIndexButton->setEnabled(!locked);
+    lineControls_.setEnabled(controls_.setIndexButton, !locked);
+    lineControls_.setEnabled(controls_.cancelIndexButton, !locked);
     checkedIndex();
 }
 

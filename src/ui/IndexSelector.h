@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace kalvor {
 
+class LineControls;
 class Notifier;
 
 // The main window's index group: which terminal the operations talk to. The hex list is the
@@ -23,7 +24,7 @@ public:
         QPushButton* cancelIndexButton;
     };
 
-    IndexSelector(const Controls& controls, Notifier& notifier);
+    IndexSelector(const Controls& controls, LineControls& lineControls, Notifier& notifier);
 
     // Checks the hex list's text; the index, or 0 (a refused index is told to the user).
     int checkedIndex();
@@ -42,6 +43,7 @@ public:
 
 private:
     Controls controls_;
+    LineControls& lineControls_;
     Notifier& notifier_;
     int lastIndex_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "protocol/Notifier.h"
+#include "serial/LineWorker.h"
 #include "serial/PortConnection.h"
 #include "service/ServiceOperations.h"
 #include "settings/SettingsOperations.h"
@@ -14,6 +15,8 @@
 #include "ui/SettingsPanel.h"
 #include "ui_MainWindow.h"
 
+#include <QApplication>
+
 namespace kalvor {
 
 namespace {
@@ -24,7 +27,9 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
     : ui_(std::make_unique<Ui::MainWindow>()),
       operations_(operations),
       windows_(windows),
-      notifier_(notifier) {
+      notifier_(notifier),
+      viewFromWorker_(*this),
+      transferTestFromWorker_(windows.progressDialog) {
     ui_->setupUi(this);
     // The layout's fonts are given in pixels; a .ui file can only say points.
     QFont windowFont = font();
@@ -40,48 +45,84 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
         dialog->setParent(this, dialog->windowFlags());
     }
 
+    addLineControls();
     indexSelector_ = std::make_unique<IndexSelector>(
         IndexSelector::Controls{ui_->ComboBox1, ui_->ComboBox2, ui_->CheckBox3, ui_->Button1,
                                 ui_->Button2},
-        notifier_);
-    settingsPanel_ = std::make_unique<SettingsPanel>(SettingsPanel::Controls{
-        ui_->Edit1,
-        ui_->Edit2,
-        {ui_->Edit3, ui_->Label3},
-        {ui_->Edit4, ui_->Label4},
-        {ui_->Edit5, ui_->Label5},
-        {ui_->Edit6, ui_->Label6},
-        {ui_->Edit10, ui_->Label13},
-        ui_->CheckBox1,
-        ui_->CheckBox2,
-        ui_->CheckBox5,
-        ui_->CheckBox21,
-        ui_->CheckBox22,
-        ui_->CheckBox23,
-        ui_->CheckBox24,
-        ui_->CheckBox25,
-        ui_->CheckBox27,
-        ui_->CheckBox28,
-        {ui_->CheckBox4, ui_->CheckBox6, ui_->CheckBox7, ui_->CheckBox8, ui_->CheckBox9,
-         ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12},
-        {ui_->CheckBox13, ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17,
-         ui_->CheckBox18, ui_->CheckBox19, ui_->CheckBox20},
-        ui_->Edit7,
-        {ui_->Edit8, ui_->Label8},
-        {ui_->Edit9, ui_->Label9},
-        {ui_->Button6, ui_->Button8, ui_->Button9},
-    });
+        lineControls_, notifier_);
+    settingsPanel_ = std::make_unique<SettingsPanel>(
+        SettingsPanel::Controls{
+            ui_->Edit1,
+            ui_->Edit2,
+            {ui_->Edit3, ui_->Label3},
+            {ui_->Edit4, ui_->Label4},
+            {ui_->Edit5, ui_->Label5},
+            {ui_->Edit6, ui_->Label6},
+            {ui_->Edit10, ui_->Label13},
+            ui_->CheckBox1,
+            ui_->CheckBox2,
+            ui_->CheckBox5,
+            ui_->CheckBox21,
+            ui_->CheckBox22,
+            ui_->CheckBox23,
+            ui_->CheckBox24,
+            ui_->CheckBox25,
+            ui_->CheckBox27,
+            ui_->CheckBox28,
+            {ui_->CheckBox4, ui_->CheckBox6, ui_->CheckBox7, ui_->CheckBox8, ui_->CheckBox9,
+             ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12},
+            {ui_->CheckBox13, ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17,
+             ui_->CheckBox18, ui_->CheckBox19, ui_->CheckBox20},
+            ui_->Edit7,
+            {ui_->Edit8, ui_->Label8},
+            {ui_->Edit9, ui_->Label9},
+            {ui_->Button6, ui_->Button8, ui_->Button9},
+        },
+        lineControls_);
     monitorPanel_ = std::make_unique<MonitorPanel>(
         MonitorPanel::Controls{this, ui_->RichEdit1, ui_->Button10, ui_->Button13, ui_->CheckBox26,
                                ui_->Edit11, ui_->N4},
-        operations_.monitor, operations_.rawSender);
+        MonitorPanel::Line{operations_.worker, operations_.monitor, operations_.rawSender,
+                           notifier_},
+        lineControls_);
 
     connectControls();
     prepareAtStartup();
     openStoredPort();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // An operation still running ends with the program, never with the window's cursor.
+    if (operations_.worker.operationActive()) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::addLineControls() {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             ui_->Button7, ui_->Button1, ui_->Button2, ui_->Button3, ui_->Button4, ui_->Button6,
+             ui_->Button8, ui_->Button9, ui_->Button10, ui_->Button12, ui_->Button14, ui_->Button15,
+             ui_->Button16, ui_->Button18}) {
+        lineControls_.add(control);
+    }
+    lineControls_.add(ui_->actionConnectToPort);
+    connect(&operations_.worker, &LineWorker::operationActiveChanged, this,
+            &MainWindow::operationActiveChanged);
+}
+
+void MainWindow::operationActiveChanged(bool active) {
+    lineControls_.setOperationActive(active);
+    if (active) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+bool MainWindow::runOperation(std::function<void()> job, std::function<void()> done) {
+    return operations_.worker.startOperation(reportingFailures(notifier_, std::move(job)),
+                                             std::move(done));
+}
 
 void MainWindow::connectControls() {
     IndexSelector* selector = indexSelector_.get();
@@ -111,9 +152,12 @@ void MainWindow::connectControls() {
     connect(ui_->Button15, &QPushButton::clicked, this, &MainWindow::runMemoryTest);
     connect(ui_->Button16, &QPushButton::clicked, this, &MainWindow::resetToFactory);
     connect(ui_->Button18, &QPushButton::clicked, this, &MainWindow::runTransferTest);
-    connect(&windows_.progressDialog, &ProgressDialog::transferTestRequested, this, [this] {
-        operations_.service.runTransferTest(std::uint8_t(lastIndex()), windows_.progressDialog);
-    });
+    connect(&windows_.progressDialog, &ProgressDialog::transferTestRequested, this,
+            &MainWindow::startTransferTest);
+    connect(&windows_.progressDialog, &ProgressDialog::stopRequested, &operations_.worker,
+            &LineWorker::requestStop);
+    connect(&windows_.memoryTestDialog, &MemoryTestDialog::closedByUser, &operations_.worker,
+            &LineWorker::requestStop);
 
     connect(ui_->Button7, &QPushButton::clicked, this, &MainWindow::showPortDialog);
     connect(ui_->actionConnectToPort, &QAction::triggered, this, &MainWindow::showPortDialog);
@@ -153,13 +197,17 @@ void MainWindow::prepareAtStartup() {
 }
 
 void MainWindow::openStoredPort() {
-    bool opened = false;
-    const QString portName = operations_.portConnection.openStoredPort(opened);
-    windows_.portDialog.showStoredChoice(portName);
-    if (portName != PortStore::NoPort && !opened) {
-        notifier_.showMessage(portName + QStringLiteral(" UNABLE!"));
-    }
-    showPortState(portName, opened);
+    runOperation([this] {
+        bool opened = false;
+        const QString portName = operations_.portConnection.openStoredPort(opened);
+        onWindowThread([this, &portName, opened] {
+            windows_.portDialog.showStoredChoice(portName);
+            if (portName != PortStore::NoPort && !opened) {
+                notifier_.showMessage(portName + QStringLiteral(" UNABLE!"));
+            }
+            showPortState(portName, opened);
+        });
+    });
 }
 
 void MainWindow::showPortState(const QString& portName, bool open) {
@@ -173,12 +221,17 @@ void MainWindow::showPortDialog() {
 }
 
 void MainWindow::connectPort(const PortChoice& choice) {
-    const bool opened = operations_.portConnection.connect(choice);
-    if (!opened) {
-        windows_.portDialog.untickPorts();
-        notifier_.showMessage(choice.portName + QStringLiteral(" UNABLE!"));
-    }
-    showPortState(choice.portName, opened);
+    runOperation([this, choice] {
+        const bool opened = operations_.portConnection.connect(choice);
+        onWindowThread([this, &choice, opened] {
+            if (!opened) {
+                windows_.portDialog.untickPorts();
+                notifier_.showMessage(choice.portName + QStringLiteral(" UNABLE!"));
+            }
+            showPortState(choice.portName, opened);
+            windows_.portDialog.showDevices();
+        });
+    });
 }
 
 void MainWindow::showAboutBox() {
@@ -197,46 +250,65 @@ void MainWindow::showConfiguratorOnTop() {
 }
 
 void MainWindow::readSettings() {
-    operations_.settings.readSettings(*this);
+    runOperation([this] { operations_.settings.readSettings(viewFromWorker_); });
 }
 
 void MainWindow::writeSettings() {
-    operations_.settings.writeSettings(settingsPanel_->settingsEntry(), *this);
+    runOperation([this, entry = settingsPanel_->settingsEntry()] {
+        operations_.settings.writeSettings(entry, viewFromWorker_);
+    });
 }
 
 void MainWindow::readOfflineSettings() {
-    operations_.settings.readOfflineSettings(*this);
+    runOperation([this] { operations_.settings.readOfflineSettings(viewFromWorker_); });
 }
 
 void MainWindow::writeOfflineSettings() {
-    operations_.settings.writeOfflineSettings(settingsPanel_->offlineEntry(), *this);
+    runOperation([this, entry = settingsPanel_->offlineEntry()] {
+        operations_.settings.writeOfflineSettings(entry, viewFromWorker_);
+    });
 }
 
 void MainWindow::setIndex() {
-    operations_.service.setIndex(*this);
+    runOperation([this] { operations_.service.setIndex(viewFromWorker_); });
 }
 
 void MainWindow::cancelIndex() {
-    operations_.service.cancelIndex(*this);
+    runOperation([this] { operations_.service.cancelIndex(viewFromWorker_); });
 }
 
 void MainWindow::resetToFactory() {
-    operations_.service.resetToFactory(*this);
+    runOperation([this] { operations_.service.resetToFactory(viewFromWorker_); });
 }
 
 void MainWindow::initMasterCard() {
-    operations_.service.initMasterCard(*this);
+    runOperation([this] { operations_.service.initMasterCard(viewFromWorker_); });
 }
 
 void MainWindow::runMemoryTest() {
-    operations_.service.runMemoryTest(ui_->RadioButton1->isChecked(), *this);
+    runOperation([this, smallMemory = ui_->RadioButton1->isChecked()] {
+        operations_.service.runMemoryTest(smallMemory, viewFromWorker_);
+    });
 }
 
 void MainWindow::runTransferTest() {
-    if (checkedIndex() == 0) {
+    if (operations_.worker.operationActive() || checkedIndex() == 0) {
         return;
     }
     windows_.progressDialog.openForTransferTest();
+}
+
+void MainWindow::startTransferTest() {
+    ProgressDialog& progress = windows_.progressDialog;
+    progress.setTransferTestRunning(true);
+    const bool started = runOperation(
+        [this, index = std::uint8_t(lastIndex())] {
+            operations_.service.runTransferTest(index, transferTestFromWorker_);
+        },
+        [&progress] { progress.setTransferTestRunning(false); });
+    if (!started) {
+        progress.setTransferTestRunning(false);
+    }
 }
 
 int MainWindow::checkedIndex() {
@@ -289,7 +361,7 @@ void MainWindow::showMemoryTest() {
 }
 
 void MainWindow::closeMemoryTest() {
-    windows_.memoryTestDialog.close();
+    windows_.memoryTestDialog.accept();
 }
 
 }  // namespace kalvor

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "service/ServiceView.h"
+#include "ui/LineControls.h"
+#include "ui/WindowThread.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -15,6 +18,7 @@ class AboutDialog;
 class ConfiguratorDialog;
 class IndexSelector;
 class LineMonitor;
+class LineWorker;
 class MemoryTestDialog;
 class MonitorPanel;
 class Notifier;
@@ -33,6 +37,7 @@ class MainWindow : public QMainWindow, public ServiceView {
     Q_OBJECT
 public:
     struct Operations {
+        LineWorker& worker;
         PortConnection& portConnection;
         SettingsOperations& settings;
         ServiceOperations& service;
@@ -48,6 +53,7 @@ public:
         ConfiguratorDialog& configuratorDialog;
     };
 
+    // `notifier` is the message box as the line worker reaches it.
     MainWindow(const Operations& operations, const Windows& windows, Notifier& notifier);
     ~MainWindow() override;
 
@@ -64,6 +70,7 @@ public:
     void initMasterCard();
     void runMemoryTest();
     void runTransferTest();
+    void startTransferTest();
     void showPortDialog();
     void connectPort(const PortChoice& choice);
     void showAboutBox();
@@ -86,6 +93,11 @@ public:
     void closeMemoryTest() override;
 
 private:
+    // Starts the job on the line worker unless an operation is active; `done` follows on the
+    // window thread.
+    bool runOperation(std::function<void()> job, std::function<void()> done = {});
+    void operationActiveChanged(bool active);
+    void addLineControls();
     void connectControls();
     void prepareAtStartup();
     void openStoredPort();
@@ -95,6 +107,9 @@ private:
     Operations operations_;
     Windows windows_;
     Notifier& notifier_;
+    LineControls lineControls_;
+    WindowThreadServiceView viewFromWorker_;
+    WindowThreadTransferTestView transferTestFromWorker_;
     std::unique_ptr<IndexSelector> indexSelector_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
     std::unique_ptr<MonitorPanel> monitorPanel_;

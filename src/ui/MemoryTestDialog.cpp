@@ -11,4 +11,9 @@ MemoryTestDialog::MemoryTestDialog(QWidget* parent)
 
 MemoryTestDialog::~MemoryTestDialog() = default;
 
+void MemoryTestDialog::reject() {
+    Q_EMIT closedByUser();
+    QDialog::reject();
+}
+
 }  // namespace kalvor

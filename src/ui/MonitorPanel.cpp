@@ -2,6 +2,8 @@
 
 #include "monitor/LineMonitor.h"
 #include "monitor/RawSender.h"
+#include "serial/LineWorker.h"
+#include "ui/LineControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,8 +13,12 @@
 
 namespace kalvor {
 
-MonitorPanel::MonitorPanel(const Controls& controls, LineMonitor& monitor, RawSender& rawSender)
-    : controls_(controls), monitor_(monitor), rawSender_(rawSender), pane_(*controls.pane) {
+MonitorPanel::MonitorPanel(const Controls& controls, const Line& line, LineControls& lineControls)
+    : controls_(controls),
+      line_(line),
+      lineControls_(lineControls),
+      pane_(*controls.pane),
+      paneFromWorker_(pane_) {
     timer_.setInterval(LineMonitor::TimerIntervalMs);
 }
 
@@ -23,18 +29,19 @@ void MonitorPanel::prepareAtStartup() {
 }
 
 void MonitorPanel::startMonitor() {
-    monitor_.start();
+    line_.worker.post([this] { line_.monitor.start(); });
     timer_.start();
-    controls_.startButton->setEnabled(false);
+    lineControls_.setEnabled(controls_.startButton, false);
     controls_.stopButton->setEnabled(true);
     pane_.showRunning();
 }
 
 void MonitorPanel::stopMonitor() {
+    line_.worker.requestStop();
     controls_.window->setFocus();
     timer_.stop();
     controls_.stopButton->setEnabled(false);
-    controls_.startButton->setEnabled(true);
+    lineControls_.setEnabled(controls_.startButton, true);
     pane_.moveEndToText();
 }
 
@@ -50,15 +57,28 @@ void MonitorPanel::clearMonitor() {
 }
 
 void MonitorPanel::monitorTick() {
-    monitor_.tick(controls_.answerSensorsBox->isChecked(), pane_);
+    // A tick is skipped while other line work runs: what that work waits for is not ours.
+    const bool answerSensors = controls_.answerSensorsBox->isChecked();
+    line_.worker.postIfIdle(
+        [this, answerSensors] { line_.monitor.tick(answerSensors, paneFromWorker_); });
 }
 
 bool MonitorPanel::addCheckBytes() const {
     return controls_.addCheckByteItem->isChecked();
 }
 
+void MonitorPanel::echoFromWorker(const QByteArray& bytes) {
+    onWindowThread([this, &bytes] { pane_.echoSent(bytes); });
+}
+
 void MonitorPanel::sendText() {
-    pane_.echoSent(rawSender_.sendText(controls_.textToSend->text(), addCheckBytes()));
+    if (line_.worker.operationActive()) {
+        return;
+    }
+    line_.worker.post(reportingFailures(
+        line_.notifier, [this, text = controls_.textToSend->text(), add = addCheckBytes()] {
+            echoFromWorker(line_.rawSender.sendText(text, add));
+        }));
 }
 
 void MonitorPanel::sendTextOnEnter() {
@@ -68,10 +88,24 @@ void MonitorPanel::sendTextOnEnter() {
 }
 
 void MonitorPanel::sendFile() {
-    if (const auto sent = rawSender_.sendChosenFile(addCheckBytes())) {
-        pane_.echoSent(*sent);
-    } else {
+    const auto path = line_.rawSender.chooseFile();
+    if (!path) {
         pane_.makeReadOnly();
+        return;
+    }
+    // The monitor's Stop ends the sending, whether or not the monitor runs.
+    controls_.stopButton->setEnabled(true);
+    const bool started = line_.worker.startOperation(
+        reportingFailures(line_.notifier,
+                          [this, path = *path, add = addCheckBytes()] {
+                              line_.rawSender.sendFile(path, add, [this](const QByteArray& sent) {
+                                  echoFromWorker(sent);
+                              });
+                              echoFromWorker(QByteArray());
+                          }),
+        [this] { controls_.stopButton->setEnabled(timer_.isActive()); });
+    if (!started) {
+        controls_.stopButton->setEnabled(timer_.isActive());
     }
 }
 

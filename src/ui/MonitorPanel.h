@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/MonitorPane.h"
+#include "ui/WindowThread.h"
 
 #include <QObject>
 #include <QTimer>
@@ -14,12 +15,14 @@ class QWidget;
 
 namespace kalvor {
 
+class LineControls;
 class LineMonitor;
+class LineWorker;
 class RawSender;
 
-// The main window's monitor group: while started, a timer moves what the line received into
-// the pane and, when asked, acknowledges the terminals' sensor packets; raw sends are echoed
-// in the pane.
+// The main window's monitor group: while started, a timer has the line worker move what the
+// line received into the pane and, when asked, acknowledge the terminals' sensor packets; raw
+// sends go out from the worker and are echoed in the pane.
 class MonitorPanel : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +35,14 @@ public:
         QLineEdit* textToSend;
         QAction* addCheckByteItem;  // a check mark that toggles itself on every click
     };
+    struct Line {
+        LineWorker& worker;
+        LineMonitor& monitor;
+        RawSender& rawSender;
+        Notifier& notifier;  // for the worker's messages
+    };
 
-    MonitorPanel(const Controls& controls, LineMonitor& monitor, RawSender& rawSender);
+    MonitorPanel(const Controls& controls, const Line& line, LineControls& lineControls);
 
     MonitorPane& pane() { return pane_; }
     QTimer& timer() { return timer_; }
@@ -42,6 +51,7 @@ public:
     void prepareAtStartup();
 
     void startMonitor();
+    // Also ends a "Send File" on its way.
     void stopMonitor();
     void clearMonitor();
     void monitorTick();
@@ -49,16 +59,17 @@ public:
     void sendText();
     // Enter in the text field sends as "Send Str" does, and the typing goes on there.
     void sendTextOnEnter();
-    // Throws when the chosen file cannot be opened.
     void sendFile();
 
 private:
     bool addCheckBytes() const;
+    void echoFromWorker(const QByteArray& bytes);
 
     Controls controls_;
-    LineMonitor& monitor_;
-    RawSender& rawSender_;
+    Line line_;
+    LineControls& lineControls_;
     MonitorPane pane_;
+    WindowThreadMonitorView paneFromWorker_;
     QTimer timer_;
 };
 

@@ -26,6 +26,8 @@ public:
     void showStoredChoice(const QString& portName);
     // No port button ticked, as when the chosen port failed to open.
     void untickPorts();
+    // The devices the COM names stand for, as the store now has them.
+    void showDevices();
     void accept() override;
 
 Q_SIGNALS:
@@ -34,7 +36,6 @@ Q_SIGNALS:
 private:
     void choosePort(int number);
     QList<QRadioButton*> radioButtons() const;
-    void showDevices();
 
     std::unique_ptr<Ui::PortDialog> ui_;
     const PortStore& store_;

@@ -55,9 +55,7 @@ void ProgressDialog::windowActivated() {
         transferTestStarted_ = true;
         ui_->Label1->setText(Wait);
         ui_->Label3->hide();
-        transferTestRunning_ = true;
         Q_EMIT transferTestRequested();
-        transferTestRunning_ = false;
         return;
     }
     ui_->Label1->setText(Wait);
@@ -95,6 +93,12 @@ void ProgressDialog::transferTestErrors(int rejected, int corrupted) {
     ui_->Label3->show();
 }
 
+void ProgressDialog::transferTestStopped(int rejected, int corrupted) {
+    ui_->Label1->setText(NotAccepted + QString::number(rejected));
+    ui_->Label2->setText(Corrupted + QString::number(corrupted));
+    ui_->Label2->show();
+}
+
 void ProgressDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
@@ -103,16 +107,19 @@ void ProgressDialog::changeEvent(QEvent* event) {
 }
 
 void ProgressDialog::keyPressEvent(QKeyEvent* event) {
-    // Only Enter closes the window; Escape does not.
+    // Enter closes the window; Escape only stops a running test.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         close();
+    } else if (event->key() == Qt::Key_Escape && transferTestRunning_) {
+        Q_EMIT stopRequested();
     }
 }
 
 void ProgressDialog::closeEvent(QCloseEvent* event) {
-    // The window system's close button still works while the test's waits keep the window
-    // painted; the test runs to its end first.
+    // A running test stops after the frame in flight and shows its counts; the window stays
+    // until it is closed again.
     if (transferTestRunning_) {
+        Q_EMIT stopRequested();
         event->ignore();
         return;
     }

@@ -27,15 +27,19 @@ public:
     bool transferTestActive() const { return transferTestActive_; }
     // What the window does each time it becomes the active window.
     void windowActivated();
+    // While the test runs, closing the window (or Escape) asks it to stop instead.
+    void setTransferTestRunning(bool running) { transferTestRunning_ = running; }
 
     void transferTestStarts(int progressSteps) override;
     void transferProgressStep() override;
     void transferTestFailed() override;
     void transferTestPassed() override;
     void transferTestErrors(int rejected, int corrupted) override;
+    void transferTestStopped(int rejected, int corrupted) override;
 
 Q_SIGNALS:
     void transferTestRequested();
+    void stopRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "settings/Presets.h"
 #include "settings/TypeTable.h"
 #include "ui/FieldColours.h"
+#include "ui/LineControls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,7 +36,8 @@ NumberEntry entry(const SettingsPanel::NumberField& field) {
 }
 }  // namespace
 
-SettingsPanel::SettingsPanel(const Controls& controls) : controls_(controls) {}
+SettingsPanel::SettingsPanel(const Controls& controls, LineControls& lineControls)
+    : controls_(controls), lineControls_(lineControls) {}
 
 SettingsEntry SettingsPanel::settingsEntry() const {
     const Controls& c = controls_;
@@ -162,7 +164,7 @@ void SettingsPanel::autonomousModeClicked() {
     c.cardWaitTime.edit->setEnabled(autonomous);
     c.memoryEraseTime.edit->setEnabled(autonomous);
     for (QPushButton* button : c.offlineButtons) {
-        button->setEnabled(autonomous);
+        lineControls_.setEnabled(button, autonomous);
     }
 }
 

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace kalvor {
 
+class LineControls;
 struct ConfiguratorPreset;
 
 // The main window's settings groups: the controller's settings, the off-line settings, and
@@ -52,7 +53,7 @@ public:
         std::array<QPushButton*, 3> offlineButtons;  // initialise, read, write
     };
 
-    explicit SettingsPanel(const Controls& controls);
+    SettingsPanel(const Controls& controls, LineControls& lineControls);
 
     SettingsEntry settingsEntry() const;
     OfflineEntry offlineEntry() const;
@@ -73,6 +74,7 @@ private:
     void showTerminalType(std::uint8_t typeCode);
 
     Controls controls_;
+    LineControls& lineControls_;
 };
 
 }  // namespace kalvor

@@ -2,6 +2,8 @@
 
 #include "serial/PortStore.h"
 
+#include <QtTest>
+
 using namespace kalvor;
 
 namespace {
@@ -16,6 +18,16 @@ RealLineProgram::RealLineProgram(const QString& device) : line(PortStore(StoreKe
         store->setValue(QStringLiteral("Ports/COM1"), device);
     }
     program = std::make_unique<Program>(Seams{line, clock, notifier, fileChooser});
+    waitForLineWork();
+}
+
+void RealLineProgram::click(const char* button) {
+    find<QPushButton>(button)->click();
+    waitForLineWork();
+}
+
+void RealLineProgram::waitForLineWork() {
+    QTRY_VERIFY_WITH_TIMEOUT(!program->lineWorker().operationActive(), 120'000);
 }
 
 RealLineProgram::~RealLineProgram() = default;

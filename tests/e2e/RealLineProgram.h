@@ -24,7 +24,9 @@ public:
     Control* find(const char* name) const {
         return program->mainWindow().findChild<Control*>(QLatin1String(name));
     }
-    void click(const char* button) { find<QPushButton>(button)->click(); }
+    // Clicks, and lets the window thread work until the line work it started has ended.
+    void click(const char* button);
+    void waitForLineWork();
 
     QTemporaryDir settingsDir;
     kalvor::QtClock clock;

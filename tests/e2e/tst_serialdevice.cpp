@@ -6,9 +6,11 @@
 #include "serial/QtClock.h"
 #include "serial/SerialPort.h"
 
-#include <QSocketNotifier>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <thread>
 
 using namespace kalvor;
 
@@ -37,17 +39,22 @@ void SerialDeviceTest::probeIsAnsweredOverARealDevice() {
     port.setDefaults();
     QVERIFY(port.open(terminal.devicePath()));
 
-    // The terminal answers the whole probe frame with '$' '?'.
+    // The terminal, on a thread of its own as a real one is, answers the whole probe frame
+    // with '$' '?'.
     QByteArray heard;
-    QSocketNotifier readable(terminal.fd(), QSocketNotifier::Read);
-    connect(&readable, &QSocketNotifier::activated, this, [&] {
-        heard += terminal.readAvailable();
-        if (heard.size() >= 11) {
-            terminal.write("$?");
+    std::thread answering([&terminal, &heard] {
+        QElapsedTimer waited;
+        waited.start();
+        while (heard.size() < 11 && waited.elapsed() < 2'000) {
+            heard += terminal.readAvailable();
+            QThread::msleep(1);
         }
+        terminal.write("$?");
     });
 
-    QVERIFY(exchange.probeTerminal('H'));
+    const bool answered = exchange.probeTerminal('H');
+    answering.join();
+    QVERIFY(answered);
     QCOMPARE(heard, QByteArray::fromHex("ffffffff48482b3f303216"));
     QCOMPARE(port.noAnswerCount(), 0);
     QVERIFY(port.close());

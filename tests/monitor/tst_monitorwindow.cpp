@@ -65,30 +65,6 @@ QString focusOf(ProgramFixture& fixture) {
     return focused == &fixture.window() ? QStringLiteral("window") : focused->objectName();
 }
 
-// The line's clock, telling when an exchange sleeps as the real clock does: the real one lets
-// timers fire then, and the monitor must keep off the line.
-class SleepReportingClock : public Clock {
-public:
-    explicit SleepReportingClock(sim::VirtualLine& line) : line_(line) {}
-
-    void sleep(int ms) override {
-        sleeping_ = true;
-        if (auto once = std::exchange(duringNextSleep, {})) {
-            once();
-        }
-        line_.sleep(ms);
-        sleeping_ = false;
-    }
-    std::int64_t nowUs() const override { return line_.nowUs(); }
-    bool waiting() const override { return sleeping_; }
-
-    std::function<void()> duringNextSleep;
-
-private:
-    sim::VirtualLine& line_;
-    bool sleeping_ = false;
-};
-
 }  // namespace
 
 class MonitorWindowTest : public QObject {
@@ -118,6 +94,8 @@ private Q_SLOTS:
     void sendFile_data();
     void sendFile();
     void sendFileRemembersTheChoiceAndReadsTheFileAfresh();
+    void stopEndsALongFile_data();
+    void stopEndsALongFile();
     void cancelledFileDialogOnlyMakesThePaneReadOnly();
     void unreadableFile_data();
     void unreadableFile();
@@ -306,7 +284,7 @@ void MonitorWindowTest::trafficRightAfterAnAcknowledgementFollowsItsEcho() {
     click("Button10");
     // "xyz" comes in just after 'G' answered the acknowledgement, within the same tick.
     fixture_->line.setWriteHook([this](const QByteArray&) {
-        fixture_->line.injectBytesAfter("xyz", 12'000);
+        fixture_->line.injectBytesAfter("xyz", 6'000);
         fixture_->line.setWriteHook({});
     });
     receive(hex("FFFFFFFF4747313F"));
@@ -392,24 +370,20 @@ void MonitorWindowTest::continuousTrafficIsTakenTickByTickWithoutLoss() {
 }
 
 void MonitorWindowTest::noTickTakesAnExchangesAnswer() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, files_->path());
-    openSettingsStore(QStringLiteral("Software\\Kalvor"))
-        ->setValue(QStringLiteral("ComSettings/Port"), QStringLiteral("COM1"));
-    sim::VirtualLine line;
-    line.addTerminal('G', 0x33);
-    SleepReportingClock clock(line);
-    RecordingNotifier notifier;
-    ScriptedFileChooser fileChooser;
-    Program program(Seams{line, clock, notifier, fileChooser});
-    MainWindow& window = program.mainWindow();
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button10")), Qt::LeftButton);
+    ProgramFixture fixture;
+    fixture.line.addTerminal('G', 0x33);
+    fixture.find<QPushButton>("Button10")->click();
+    fixture.clearRecords();
 
-    // The timer fires while the probe waits for its answer.
-    clock.duringNextSleep = [&window] { window.monitorPanel().monitorTick(); };
-    QVERIFY(program.exchange().probeTerminal('G'));
+    // The timer fires while the read waits for its answer.
+    fixture.line.setWriteHook(
+        [&fixture](const QByteArray&) { fixture.window().monitorPanel().monitorTick(); });
+    fixture.find<QPushButton>("Button3")->click();
 
-    QCOMPARE(line.writes().size(), std::size_t(1));
-    QCOMPARE(window.findChild<QTextEdit*>(QStringLiteral("RichEdit1"))->toPlainText(), QString());
+    QCOMPARE(fixture.frames().size(), 1);
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QCOMPARE(fixture.find<QLineEdit>("Edit1")->text(), QStringLiteral("-----"));
+    QCOMPARE(fixture.find<QTextEdit>("RichEdit1")->toPlainText(), QString());
 }
 
 void MonitorWindowTest::userEditsBeforeTheNextTick_data() {
@@ -577,6 +551,41 @@ void MonitorWindowTest::sendFile() {
     QCOMPARE(monitorEnd(), int(pane()->toPlainText().size()));
     QVERIFY(pane()->isEnabled());
     QVERIFY(pane()->isReadOnly());
+    QVERIFY(fixture_->notifier.messages.isEmpty());
+}
+
+void MonitorWindowTest::stopEndsALongFile_data() {
+    QTest::addColumn<bool>("monitorRunning");
+    QTest::newRow("monitor stopped") << false;
+    QTest::newRow("monitor running") << true;
+}
+
+void MonitorWindowTest::stopEndsALongFile() {
+    QFETCH(bool, monitorRunning);
+    if (monitorRunning) {
+        click("Button10");
+    }
+    // A megabyte goes out a piece at a time; the user presses Stop after the third piece.
+    QByteArray content(1'000'000, 'a');
+    fixture_->fileChooser.answer = writeFile(QStringLiteral("long.txt"), content);
+    auto* stop = fixture_->find<QPushButton>("Button13");
+    QList<bool> stopEnabled;
+    fixture_->line.setWriteHook([&](const QByteArray&) {
+        stopEnabled.append(stop->isEnabled());
+        if (stopEnabled.size() == 3) {
+            stop->click();
+        }
+    });
+    click("Button14");
+
+    const QByteArray piece(int(RawSender::FilePieceSize), 'a');
+    QCOMPARE(fixture_->frames(), (QList<QByteArray>{piece, piece, piece}));
+    QCOMPARE(stopEnabled, (QList<bool>{true, true, true}));
+    QCOMPARE(pane()->toPlainText().remove(QLatin1Char('\n')),
+             QString::fromLatin1(piece.repeated(3)));
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(fixture_->find<QPushButton>("Button10")->isEnabled());
+    QVERIFY(fixture_->find<QPushButton>("Button14")->isEnabled());
     QVERIFY(fixture_->notifier.messages.isEmpty());
 }
 

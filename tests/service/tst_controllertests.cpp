@@ -1,6 +1,7 @@
 // The memory test with its testing window, and the transfer test in the progress window, on
 // the simulated line and clock.
 #include "ServiceFixture.h"
+#include "ui/PortDialog.h"
 
 #include <QRadioButton>
 #include <QtTest>
@@ -57,11 +58,14 @@ private Q_SLOTS:
     void memoryTestWaitsItsCycles();
     void aSecondMemoryTestWithoutReplyShowsNothing();
     void memoryTestFrameUnanswered();
+    void closingTheTestingWindowEndsTheWait();
+    void clicksDuringAnOperationAreNotReplayed();
     void transferTestOutcome_data();
     void transferTestOutcome();
     void transferTestEndsWhereTheTerminalFallsSilent();
     void anotherTransferTestStartsFromZero();
-    void closingDuringTheTransferTestWaitsForItsEnd();
+    void stoppingTheTransferTestShowsTheCountsSoFar_data();
+    void stoppingTheTransferTestShowsTheCountsSoFar();
     void restartWaitAfterATransferTestWithErrors();
     void progressWindowKeys_data();
     void progressWindowKeys();
@@ -114,6 +118,49 @@ void ControllerTestsTest::memoryTestOutcome() {
     QCOMPARE(f.messages(), messages);
     QCOMPARE(testing.appearances.size(), 1);
     QVERIFY(!f.testingWindow.isVisible());
+}
+
+void ControllerTestsTest::closingTheTestingWindowEndsTheWait() {
+    ServiceFixture f;
+    sim::VirtualLine& line = f.fixture.line;
+    line.addTerminal('H', SmallMemoryType).setTimings(memoryTestTaking(NeverUs));
+    // The user closes the window while the terminal tests.
+    line.setWriteHook([&f](const QByteArray&) { f.testingWindow.reject(); });
+    f.select(QStringLiteral("48"));
+    const std::int64_t before = line.nowUs();
+    f.click("Button15");
+
+    QCOMPARE(f.frames(), QList<QByteArray>{frames::memoryTest(H)});
+    QCOMPARE(f.messages(), QStringList{});
+    QVERIFY(!f.testingWindow.isVisible());
+    QVERIFY(line.nowUs() - before < 100'000);
+}
+
+void ControllerTestsTest::clicksDuringAnOperationAreNotReplayed() {
+    ServiceFixture f;
+    f.fixture.line.addTerminal('G', SmallMemoryType);
+    QList<bool> readEnabled;
+    QList<bool> busyCursor;
+    // While the set-index probe waits: the user clicks "Читать" and "Порт".
+    f.fixture.line.setWriteHook([&f, &readEnabled, &busyCursor](const QByteArray&) {
+        readEnabled.append(f.find<QPushButton>("Button3")->isEnabled() ||
+                           f.find<QPushButton>("Button7")->isEnabled());
+        busyCursor.append(QApplication::overrideCursor() != nullptr);
+        f.click("Button3");
+        f.click("Button7");
+    });
+    f.fixture.notifier.onMessage = [&f](const QString&) { f.click("Button3"); };
+    f.click("Button16");
+
+    // The reset reads the settings once, as it always does; the clicks did nothing.
+    const QList<QByteArray> written = f.frames();
+    QCOMPARE(written.count(frames::settingsRead('G')), 1);
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Исходные параметры установлены!")});
+    QVERIFY(!readEnabled.contains(true));
+    QVERIFY(!busyCursor.contains(false));
+    QVERIFY(f.find<QPushButton>("Button3")->isEnabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(!f.fixture.program->portDialog().isVisible());
 }
 
 void ControllerTestsTest::memoryTestWaitsItsCycles_data() {
@@ -286,22 +333,49 @@ void ControllerTestsTest::anotherTransferTestStartsFromZero() {
     QVERIFY(f.messages().isEmpty());
 }
 
-void ControllerTestsTest::closingDuringTheTransferTestWaitsForItsEnd() {
+void ControllerTestsTest::stoppingTheTransferTestShowsTheCountsSoFar_data() {
+    QTest::addColumn<bool>("escape");  // else the close button
+    QTest::newRow("close button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void ControllerTestsTest::stoppingTheTransferTestShowsTheCountsSoFar() {
+    QFETCH(bool, escape);
     ServiceFixture f;
-    f.fixture.line.addTerminal('H', SmallMemoryType);
+    sim::Terminal& terminal = f.fixture.line.addTerminal('H', SmallMemoryType);
     f.select(QStringLiteral("48"));
     int written = 0;
     f.fixture.line.setWriteHook([&](const QByteArray&) {
-        if (++written == 100) {
-            f.progressWindow.close();
+        // The 50th attempt is rejected and sent again.
+        sim::TerminalFaults faults;
+        faults.rejectRate = ++written == 49 ? 1.0 : 0.0;
+        terminal.setFaults(faults);
+        if (written == 100) {
+            if (escape) {
+                QTest::keyClick(&f.progressWindow, Qt::Key_Escape);
+            } else {
+                f.progressWindow.close();
+            }
         }
     });
     f.click("Button18");
 
-    QCOMPARE(written, TestFrames);
+    // The frame in flight was answered; nothing went out after it.
+    QCOMPARE(written, 100);
     QVERIFY(f.progressWindow.isVisible());
-    QVERIFY(f.progressWindow.transferTestActive());
-    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferPassed);
+    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(),
+             QStringLiteral("Непринятых посылок (#): 1"));
+    QCOMPARE(f.inProgressWindow<QLabel>("Label2")->text(),
+             QStringLiteral("Испорченных посылок ( ): 0"));
+    QVERIFY(!f.inProgressWindow<QLabel>("Label2")->isHidden());
+    QVERIFY(f.inProgressWindow<QLabel>("Label3")->isHidden());
+    QCOMPARE(f.inProgressWindow<QProgressBar>("ProgressBar1")->value(), 9);
+    QVERIFY(f.messages().isEmpty());
+
+    // Once stopped, closing closes.
+    f.progressWindow.close();
+    QVERIFY(!f.progressWindow.isVisible());
+    QVERIFY(!f.progressWindow.transferTestActive());
 }
 
 void ControllerTestsTest::restartWaitAfterATransferTestWithErrors() {

@@ -20,7 +20,8 @@ ProgramFixture::ProgramFixture(const QString& storedPort,
     if (beforeStart) {
         beforeStart(line);
     }
-    program = std::make_unique<Program>(Seams{line, line, notifier, fileChooser});
+    program = std::make_unique<Program>(
+        Seams{line, line, notifier, fileChooser, LineWorker::Mode::CallerThread});
 }
 
 ProgramFixture::~ProgramFixture() = default;
