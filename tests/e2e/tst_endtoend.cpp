@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace kalvor;
 
@@ -60,6 +63,47 @@ qsizetype linesContaining(const QString& log, const QString& text) {
     return log.split(QLatin1Char('\n')).filter(text).size();
 }
 
+// Asks the main window for its caption from another thread every 20 ms, as a window system
+// would ask it to paint, and keeps the longest wait for the answer.
+class WindowProbe {
+public:
+    explicit WindowProbe(QWidget& window)
+        : thread_([this, &window] {
+              while (!done_) {
+                  QElapsedTimer answer;
+                  answer.start();
+                  QString caption;
+                  QMetaObject::invokeMethod(
+                      &window, [&window] { return window.windowTitle(); },
+                      Qt::BlockingQueuedConnection, &caption);
+                  longestMs_ = std::max(longestMs_.load(), answer.elapsed());
+                  ++answers_;
+                  QThread::msleep(20);
+              }
+              exited_ = true;
+          }) {}
+    ~WindowProbe() { stop(); }
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) {
+            // The last question may wait for the window thread.
+            while (!exited_) {
+                QCoreApplication::processEvents();
+            }
+            thread_.join();
+        }
+    }
+    qint64 longestMs() const { return longestMs_; }
+    int answers() const { return answers_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> exited_{false};
+    std::atomic<qint64> longestMs_{0};
+    std::atomic<int> answers_{0};
+    std::thread thread_;
+};
+
 void typeInto(RealLineProgram& program, const char* edit, const QString& text) {
     auto* field = program.find<QLineEdit>(edit);
     field->clear();
@@ -76,6 +120,7 @@ private Q_SLOTS:
     void memoryTest_data();
     void memoryTest();
     void transferTestCountsWhatTheLineLost();
+    void theWindowAnswersWhileTheLineWorks();
 };
 
 void EndToEndTest::settingsReadThenWriteWithReadBack() {
@@ -195,6 +240,59 @@ void EndToEndTest::transferTestCountsWhatTheLineLost() {
 
     QTest::keyClick(&window, Qt::Key_Return);
     QVERIFY(!window.isVisible());
+}
+
+void EndToEndTest::theWindowAnswersWhileTheLineWorks() {
+    SimulatorProcess simulator({"--terminal", "G:15", "--restart-time", "1"});
+    QVERIFY(!simulator.devicePath().isEmpty());
+    RealLineProgram program(simulator.devicePath());
+    auto* read = program.find<QPushButton>("Button3");
+
+    // The 8-second restart wait of the factory settings.
+    {
+        WindowProbe probe(program.window());
+        QElapsedTimer clicking;
+        clicking.start();
+        program.find<QPushButton>("Button16")->click();
+        QVERIFY2(clicking.elapsed() < 100, qPrintable(QString::number(clicking.elapsed())));
+        QTest::qWait(2'000);
+        QVERIFY(program.program->progressDialog().isVisible());
+        // A click on "Читать" meanwhile is not done, now or afterwards.
+        QVERIFY(!read->isEnabled());
+        QTest::mouseClick(read, Qt::LeftButton);
+        program.waitForLineWork();
+        probe.stop();
+        QVERIFY2(probe.longestMs() < 100, qPrintable(QString::number(probe.longestMs())));
+        QVERIFY(probe.answers() > 100);
+    }
+    QCOMPARE(program.notifier.messages, QStringList{"Исходные параметры установлены!"});
+    QVERIFY(read->isEnabled());
+
+    // The transfer test, stopped by closing its window a second in.
+    {
+        WindowProbe probe(program.window());
+        program.find<QPushButton>("Button18")->click();
+        QTest::qWait(1'000);
+        ProgressDialog& window = program.program->progressDialog();
+        window.close();
+        program.waitForLineWork();
+        probe.stop();
+        QVERIFY2(probe.longestMs() < 100, qPrintable(QString::number(probe.longestMs())));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.findChild<QLabel*>("Label1")->text(),
+                 QStringLiteral("Непринятых посылок (#): 0"));
+        window.close();
+        QVERIFY(!window.isVisible());
+    }
+
+    QVERIFY(simulator.stop());
+    const QString log = simulator.log();
+    QCOMPARE(
+        linesContaining(log, QStringLiteral("G heard <FF><FF><FF><FF>GG$$10111216171318191A01?")),
+        1);
+    const qsizetype testFrames =
+        linesContaining(log, QStringLiteral("G heard <FF><FF><FF><FF>GG+?<14>: "));
+    QVERIFY2(testFrames > 10 && testFrames < 3000, qPrintable(QString::number(testFrames)));
 }
 
 QTEST_MAIN(EndToEndTest)
