@@ -1,0 +1,540 @@
+// What Kalvor's exchanges with a terminal cost over the line itself. Each exchange is timed
+// through the program as main() builds it (a click, until its line work has ended), through a
+// bare QSerialPort client that sends the same bytes and waits only for the answers and the
+// fixed waits the controller needs, and against the time the bytes take on the wire. Both
+// sides talk to the same kalvor-sim, paced at 9600 baud, in the same run; the minimal client
+// goes first, since the device opens exclusively.
+#include "app/Program.h"
+#include "monitor/FileChooser.h"
+#include "protocol/Notifier.h"
+#include "serial/PortStore.h"
+#include "serial/QSerialLineDevice.h"
+#include "serial/QtClock.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <csignal>
+#endif
+
+using namespace kalvor;
+
+namespace {
+
+constexpr int ShortRuns = 5;
+constexpr int TransferFrames = 3000;
+constexpr double ByteMs = 10.0 / 9600.0 * 1000.0;
+
+// The waits the controller needs, as the program keeps them.
+constexpr int Attempts = 5;
+constexpr int AnswerWaitMs = 500;
+constexpr int WriteSettleMs = 400;
+constexpr int SetIndexSettleMs = 800;
+// Kalvor gives a data reply 40 cycles of 150 ms.
+constexpr int ReplyWaitMs = 6000;
+
+// A terminal back at G soon after "$1", so that every set-index run starts from the same line.
+constexpr const char* RestartSeconds = "0.2";
+constexpr int RestartPauseMs = 350;
+
+constexpr char Default = 'G';
+constexpr char Absent = 'H';
+
+// Frames built here from the wire format, not taken from the program.
+QByteArray command(char index, const QByteArray& text) {
+    QByteArray frame = QByteArray(4, '\xFF') + QByteArray(2, index) + text;
+    char check = 0;
+    for (char byte : frame) {
+        check ^= byte;
+    }
+    return frame + check;
+}
+
+const QByteArray TestFrame = command(Default, "+?");
+const QByteArray ReadFrame = command(Default, "$$10111216171318191A01?");
+// The door controller's factory settings, written back as the program writes what it read.
+const QByteArray WriteFrame = command(Default, "!1014111412141344191018001A0016141714?");
+const QByteArray ProbeFrame = command(Absent, "+?02");
+const QByteArray SetIndexFrame = command(Default, QByteArray("$0") + Absent + Absent + '?');
+const QByteArray RestartFrame = command(Absent, "$1?");
+
+constexpr int AckSize = 2;
+// Index, ':', 20 digits, '?', check byte.
+constexpr int ReplySize = 24;
+
+class Simulator {
+public:
+    explicit Simulator(const QStringList& arguments)
+        : logPath_(logDir_.filePath(QStringLiteral("kalvor-sim.log"))) {
+        // A pipe nobody drains while a side blocks on the port would stall the simulator.
+        process_.setStandardOutputFile(logPath_);
+        process_.setStandardErrorFile(logPath_, QIODevice::Append);
+#ifdef Q_OS_LINUX
+        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+        process_.start(QStringLiteral(KALVOR_SIM_PROGRAM), arguments);
+        process_.waitForStarted();
+        QDeadlineTimer deadline(10'000);
+        while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+            const QString text = log();
+            if (text.contains(QLatin1Char('\n'))) {
+                device_ = text.section(QLatin1Char('\n'), 0, 0);
+                return;
+            }
+            QThread::msleep(10);
+        }
+    }
+    ~Simulator() {
+        process_.terminate();
+        if (!process_.waitForFinished(5'000)) {
+            process_.kill();
+            process_.waitForFinished(5'000);
+        }
+    }
+
+    QString device() const {
+        return device_;
+    }
+    QString log() const {
+        QFile file(logPath_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir logDir_;
+    QString logPath_;
+    QProcess process_;
+    QString device_;
+};
+
+// Only what the exchanges need: write, then read until the answer is in.
+class MinimalClient {
+public:
+    explicit MinimalClient(const QString& device) {
+        port_.setPortName(device);
+        port_.setBaudRate(9600);
+        port_.setDataBits(QSerialPort::Data8);
+        port_.setParity(QSerialPort::NoParity);
+        port_.setStopBits(QSerialPort::OneStop);
+        port_.setFlowControl(QSerialPort::HardwareControl);
+        opened_ = port_.open(QIODevice::ReadWrite);
+    }
+
+    bool opened() const { return opened_; }
+
+    // The frame until "$?" comes, each attempt given the answer wait.
+    bool command(const QByteArray& frame) {
+        port_.readAll();
+        received_.clear();
+        for (int attempt = 0; attempt < Attempts; ++attempt) {
+            port_.write(frame);
+            port_.waitForBytesWritten(1000);
+            if (acknowledged(QDeadlineTimer(AnswerWaitMs))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool reply(char index) {
+        const QDeadlineTimer deadline(ReplyWaitMs);
+        for (;;) {
+            const qsizetype start = received_.indexOf(index);
+            const qsizetype end = start < 0 ? -1 : received_.indexOf('?', start);
+            if (end > start + 1 && received_[start + 1] == ':' && received_.size() > end + 1) {
+                received_.remove(0, end + 2);
+                return true;
+            }
+            if (!receive(deadline)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    bool acknowledged(const QDeadlineTimer& deadline) {
+        for (;;) {
+            const qsizetype dollar = received_.indexOf('$');
+            const qsizetype question = dollar < 0 ? -1 : received_.indexOf('?', dollar);
+            if (question > 0) {
+                received_.remove(0, question + 1);
+                return true;
+            }
+            if (!receive(deadline)) {
+                return false;
+            }
+        }
+    }
+
+    bool receive(const QDeadlineTimer& deadline) {
+        if (port_.bytesAvailable() == 0 &&
+            !port_.waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime())))) {
+            return false;
+        }
+        received_ += port_.readAll();
+        return true;
+    }
+
+    QSerialPort port_;
+    QByteArray received_;
+    bool opened_ = false;
+};
+
+class RecordingNotifier : public Notifier {
+public:
+    void showMessage(const QString& text) override { messages.append(text); }
+    QStringList messages;
+};
+
+class NoFileChooser : public FileChooser {
+public:
+    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// The program as main() builds it, with COM1 standing for the simulator's device in a settings
+// store of its own.
+class Kalvor {
+public:
+    explicit Kalvor(const QString& device) : line_(PortStore()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        {
+            auto store = openSettingsStore(PortStore::DefaultKey);
+            store->setValue(QStringLiteral("ComSettings/Port"), QStringLiteral("COM1"));
+            store->setValue(QStringLiteral("Ports/COM1"), device);
+        }
+        // Opening the port is line work of its own.
+        timeLineWork([this] {
+            program_ = std::make_unique<Program>(Seams{line_, clock_, notifier, fileChooser_});
+            program_->mainWindow().show();
+        });
+    }
+
+    Program& program() { return *program_; }
+
+    template <class Control>
+    Control* find(const char* name) {
+        return program_->mainWindow().findChild<Control*>(QLatin1String(name));
+    }
+
+    double click(const char* button) {
+        return timeLineWork([this, button] { find<QPushButton>(button)->click(); });
+    }
+    double onLineWorker(std::function<void()> job) {
+        return timeLineWork(
+            [this, &job] { program_->lineWorker().startOperation(std::move(job)); });
+    }
+    // The window thread keeps working meanwhile, as it would for the user.
+    static void pause(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    RecordingNotifier notifier;
+
+private:
+    // From `start` until the line work it began has ended and the window knows it, in ms.
+    double timeLineWork(const std::function<void()>& start) {
+        QEventLoop loop;
+        QElapsedTimer timer;
+        qint64 elapsedNs = -1;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start();
+        start();
+        LineWorker& worker = program_->lineWorker();
+        const auto ended =
+            QObject::connect(&worker, &LineWorker::operationActiveChanged, &loop, [&](bool active) {
+                if (!active) {
+                    elapsedNs = timer.nsecsElapsed();
+                    loop.quit();
+                }
+            });
+        if (worker.operationActive()) {
+            guard.start(120'000);
+            loop.exec();
+        } else {
+            elapsedNs = timer.nsecsElapsed();
+        }
+        QObject::disconnect(ended);
+        return double(elapsedNs) / 1e6;
+    }
+
+    QTemporaryDir settingsDir_;
+    QtClock clock_;
+    QSerialLineDevice line_;
+    NoFileChooser fileChooser_;
+    std::unique_ptr<Program> program_;
+};
+
+double msSince(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> times) {
+    if (times.empty()) {
+        return 0;
+    }
+    std::sort(times.begin(), times.end());
+    const std::size_t middle = times.size() / 2;
+    return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+struct Exchange {
+    const char* name;
+    int runs;
+    int bytesOut;
+    int bytesIn;
+    int fixedWaitMs;
+    std::vector<double> kalvor{};
+    std::vector<double> minimal{};
+    int failures = 0;  // runs of either side that did not end as they should
+
+    double wireMs() const { return (bytesOut + bytesIn) * ByteMs; }
+};
+
+enum { Transfer, Read, Write, SetIndex, Probe };
+
+std::vector<Exchange> exchanges() {
+    const int readIn = AckSize + ReplySize;
+    const int probeOut = Attempts * int(ProbeFrame.size());
+    return {
+        {"transfer test, 3000 frames", 1, TransferFrames * int(TestFrame.size()),
+         TransferFrames * AckSize, 0},
+        {"settings read", ShortRuns, int(ReadFrame.size()), readIn, 0},
+        {"settings write + read-back", ShortRuns, int(WriteFrame.size() + ReadFrame.size()),
+         AckSize + readIn, WriteSettleMs},
+        {"set index H", ShortRuns, probeOut + int(SetIndexFrame.size() + ProbeFrame.size()),
+         2 * AckSize, Attempts * AnswerWaitMs + SetIndexSettleMs},
+        {"probe of an absent index", ShortRuns, probeOut, 0, Attempts * AnswerWaitMs},
+    };
+}
+
+void measureMinimal(MinimalClient& client, std::vector<Exchange>& all) {
+    const auto timed = [](Exchange& exchange, const std::function<bool()>& run) {
+        for (int i = 0; i < exchange.runs; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const bool ok = run();
+            exchange.minimal.push_back(msSince(timer));
+            exchange.failures += ok ? 0 : 1;
+        }
+    };
+    const auto read = [&client] { return client.command(ReadFrame) && client.reply(Default); };
+    timed(all[Read], read);
+    timed(all[Write], [&client, &read] {
+        if (!client.command(WriteFrame)) {
+            return false;
+        }
+        QThread::msleep(WriteSettleMs);
+        return read();
+    });
+    timed(all[Transfer], [&client] {
+        for (int i = 0; i < TransferFrames; ++i) {
+            if (!client.command(TestFrame)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    timed(all[Probe], [&client] { return !client.command(ProbeFrame); });
+    Exchange& setIndex = all[SetIndex];
+    for (int i = 0; i < setIndex.runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = !client.command(ProbeFrame) && client.command(SetIndexFrame);
+        if (ok) {
+            QThread::msleep(SetIndexSettleMs);
+            ok = client.command(ProbeFrame);
+        }
+        setIndex.minimal.push_back(msSince(timer));
+        setIndex.failures += ok ? 0 : 1;
+        client.command(RestartFrame);
+        QThread::msleep(RestartPauseMs);
+    }
+}
+
+void measureKalvor(Kalvor& kalvor, std::vector<Exchange>& all) {
+    Program& program = kalvor.program();
+    const auto count = [&kalvor](const QString& text) {
+        return kalvor.notifier.messages.count(text);
+    };
+    // The window's own reading of the outcome: the fields and the messages.
+    auto* relay1 = program.mainWindow().findChild<QLineEdit*>(QStringLiteral("Edit3"));
+    for (int i = 0; i < all[Read].runs; ++i) {
+        all[Read].kalvor.push_back(kalvor.click("Button3"));
+        all[Read].failures += relay1->text() == QLatin1String("20") ? 0 : 1;
+    }
+    const QString loaded = QStringLiteral("Установки зaгружены в терминал!");
+    for (int i = 0; i < all[Write].runs; ++i) {
+        const qsizetype before = count(loaded);
+        all[Write].kalvor.push_back(kalvor.click("Button4"));
+        all[Write].failures += count(loaded) == before + 1 ? 0 : 1;
+    }
+
+    all[Transfer].kalvor.push_back(kalvor.click("Button18"));
+    ProgressDialog& progress = program.progressDialog();
+    const QString outcome = progress.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+    all[Transfer].failures += outcome == QStringLiteral("Тест завершен успешно!") ? 0 : 1;
+    progress.close();
+
+    // The probe alone, through the program's own frame exchange on its line worker: the first
+    // step of a set index, which a click cannot time by itself.
+    for (int i = 0; i < all[Probe].runs; ++i) {
+        bool answered = true;
+        all[Probe].kalvor.push_back(kalvor.onLineWorker(
+            [&program, &answered] { answered = program.exchange().probeTerminal(Absent); }));
+        all[Probe].failures += answered ? 1 : 0;
+    }
+
+    kalvor.find<QCheckBox>("CheckBox3")->click();
+    auto* hexList = kalvor.find<QComboBox>("ComboBox1");
+    hexList->setCurrentIndex(hexList->findText(QStringLiteral("48")));
+    const QString indexSet = QStringLiteral("Индекс терминала установлен!");
+    for (int i = 0; i < all[SetIndex].runs; ++i) {
+        const qsizetype before = count(indexSet);
+        all[SetIndex].kalvor.push_back(kalvor.click("Button1"));
+        all[SetIndex].failures += count(indexSet) == before + 1 ? 0 : 1;
+        kalvor.onLineWorker([&program] {
+            FrameExchange& exchange = program.exchange();
+            exchange.sendFrame(exchange.templates().cancelIndex, std::uint8_t(Absent));
+        });
+        Kalvor::pause(RestartPauseMs);
+    }
+}
+
+QString hexOf(const QByteArray& frame) {
+    return QString::fromLatin1(frame.toHex(' ').toUpper());
+}
+
+// How often the simulator heard the frame come in one piece from the PC.
+qsizetype timesSent(const QString& log, const QByteArray& frame) {
+    return log.count(QStringLiteral("PC -> line  ") + hexOf(frame) + QStringLiteral("  \""));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+
+    Simulator simulator({QStringLiteral("--terminal"), QStringLiteral("G:15"),
+                         QStringLiteral("--restart-time"), QLatin1String(RestartSeconds)});
+    if (simulator.device().isEmpty()) {
+        std::fprintf(stderr, "kalvor-sim did not come up: %s\n", qPrintable(simulator.log()));
+        return 1;
+    }
+    std::vector<Exchange> all = exchanges();
+    QElapsedTimer total;
+    total.start();
+    {
+        MinimalClient client(simulator.device());
+        if (!client.opened()) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(simulator.device()));
+            return 1;
+        }
+        measureMinimal(client, all);
+    }
+    const qsizetype minimalLogEnd = simulator.log().size();
+    {
+        Kalvor kalvor(simulator.device());
+        if (kalvor.program().mainWindow().windowTitle() != QStringLiteral("Kalvor: COM1, 9600")) {
+            std::fprintf(stderr, "Kalvor did not open %s\n", qPrintable(simulator.device()));
+            return 1;
+        }
+        measureKalvor(kalvor, all);
+        if (kalvor.notifier.messages.size() != 2 * ShortRuns) {
+            std::fprintf(stderr, "Kalvor's messages: %s\n",
+                         qPrintable(kalvor.notifier.messages.join(QStringLiteral(" | "))));
+        }
+    }
+    const double totalS = double(total.elapsed()) / 1000;
+
+    std::printf(
+        "Exchanges with kalvor-sim paced at 9600 baud (10 bits a byte, %.4f ms), one "
+        "terminal G (type 15), which set index moves to H and \"$1\" brings back to G "
+        "between runs (restart time %s s, untimed).\n",
+        ByteMs, RestartSeconds);
+    std::printf(
+        "Median of %d runs; the transfer test once. Kalvor: a click until its line work "
+        "has ended. Minimal client: QSerialPort, the same bytes and fixed waits.\n\n",
+        ShortRuns);
+    std::printf(
+        "| exchange | Kalvor ms | minimal client ms | wire (+ fixed waits) ms | "
+        "Kalvor/minimal | Kalvor/wire |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const Exchange& exchange : all) {
+        const double kalvor = median(exchange.kalvor);
+        const double minimal = median(exchange.minimal);
+        const double wire = exchange.wireMs() + exchange.fixedWaitMs;
+        const QString wireText = exchange.fixedWaitMs == 0 ? QString::number(wire, 'f', 1)
+                                                           : QStringLiteral("%1 + %2 = %3")
+                                                                 .arg(exchange.wireMs(), 0, 'f', 1)
+                                                                 .arg(exchange.fixedWaitMs)
+                                                                 .arg(wire, 0, 'f', 1);
+        std::printf("| %s | %.1f | %.1f | %s | %.3f | %.3f |\n", exchange.name, kalvor, minimal,
+                    qPrintable(wireText), kalvor / minimal, kalvor / wire);
+    }
+
+    std::printf(
+        "\nWire + fixed waits counts each answer wait after its frame has left at 9600 "
+        "baud; the port hands the frame over at once and the wait starts then, so the "
+        "two overlap and Kalvor/wire may fall below 1.\n");
+    std::printf("\nEach run, ms (Kalvor; minimal client):\n");
+    for (const Exchange& exchange : all) {
+        QStringList kalvor;
+        QStringList minimal;
+        for (double ms : exchange.kalvor) {
+            kalvor.append(QString::number(ms, 'f', 1));
+        }
+        for (double ms : exchange.minimal) {
+            minimal.append(QString::number(ms, 'f', 1));
+        }
+        std::printf("  %-28s %s; %s\n", exchange.name, qPrintable(kalvor.join(QLatin1Char(' '))),
+                    qPrintable(minimal.join(QLatin1Char(' '))));
+    }
+
+    // The same bytes on both sides: every frame as the simulator heard it from each.
+    const QString log = simulator.log();
+    const QString minimalLog = log.left(minimalLogEnd);
+    const QString kalvorLog = log.mid(minimalLogEnd);
+    std::printf("\n| frame | bytes | sent by minimal client | sent by Kalvor |\n");
+    std::printf("|---|---:|---:|---:|\n");
+    for (const QByteArray& frame :
+         {TestFrame, ReadFrame, WriteFrame, ProbeFrame, SetIndexFrame, RestartFrame}) {
+        std::printf("| %s | %d | %d | %d |\n", qPrintable(hexOf(frame)), int(frame.size()),
+                    int(timesSent(minimalLog, frame)), int(timesSent(kalvorLog, frame)));
+    }
+    int failures = 0;
+    for (const Exchange& exchange : all) {
+        failures += exchange.failures;
+    }
+    std::printf("\nruns that did not end as expected: %d; whole bench %.0f s\n", failures, totalS);
+    return failures == 0 ? 0 : 1;
+}
