@@ -20,11 +20,36 @@ void VirtualLine::setPortBusy(const QString& name, bool busy) {
     }
 }
 
+void VirtualLine::setPortFailure(const QString& name, kalvor::OpenFailure failure) {
+    if (failure == kalvor::OpenFailure::None) {
+        portFailures_.remove(name);
+    } else {
+        portFailures_.insert(name, failure);
+    }
+}
+
+void VirtualLine::pullAdapter() {
+    if (isOpen()) {
+        lost_ = true;
+        openPort_.clear();
+        dropArrived();
+    }
+}
+
 bool VirtualLine::open(const QString& portName, const kalvor::LineSettings& settings) {
-    if (isOpen() || !portNames_.contains(portName) || busyPorts_.contains(portName) ||
-        settings.BaudRate == 0) {
+    using kalvor::OpenFailure;
+    if (isOpen()) {
         return false;
     }
+    openFailure_ = !portNames_.contains(portName)     ? OpenFailure::NoSuchDevice
+                   : busyPorts_.contains(portName)    ? OpenFailure::InUse
+                   : portFailures_.contains(portName) ? portFailures_.value(portName)
+                   : settings.BaudRate == 0           ? OpenFailure::Other
+                                                      : OpenFailure::None;
+    if (openFailure_ != OpenFailure::None) {
+        return false;
+    }
+    lost_ = false;
     openPort_ = portName;
     portBaud_ = settings.BaudRate;
     bus_.setPcBaud(portBaud_);

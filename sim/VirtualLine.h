@@ -5,6 +5,7 @@
 #include "serial/LineDevice.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
     bool waitForByte(int ms) override;
     void write(const QByteArray& bytes, int timeoutMs) override;
     std::optional<std::uint32_t> waitForLineEvent(int ms) override;
+    kalvor::OpenFailure openFailure() const override { return openFailure_; }
+    bool lost() const override { return lost_; }
+    bool present(const QString& portName) const override { return portNames_.contains(portName); }
 
     void sleep(int ms) override;
     std::int64_t nowUs() const override { return nowUs_; }
@@ -59,6 +63,10 @@ public:
     const QStringList& portNames() const { return portNames_; }
     // A busy port is held by another program: open() fails on it.
     void setPortBusy(const QString& name, bool busy);
+    // open() fails on the named port for this reason (None: it opens again).
+    void setPortFailure(const QString& name, kalvor::OpenFailure failure);
+    // The adapter of the open port is pulled: the port is lost and closed.
+    void pullAdapter();
     QString openPort() const { return openPort_; }
     void setLineEvents(LineEvents events) { lineEvents_ = events; }
 
@@ -84,6 +92,9 @@ private:
     std::int64_t nowUs_ = 0;
     QStringList portNames_;
     QStringList busyPorts_;
+    QHash<QString, kalvor::OpenFailure> portFailures_;
+    kalvor::OpenFailure openFailure_ = kalvor::OpenFailure::None;
+    bool lost_ = false;
     QString openPort_;
     std::uint32_t portBaud_ = DefaultBaud;
     LineEvents lineEvents_ = LineEvents::NotReported;

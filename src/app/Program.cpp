@@ -29,6 +29,10 @@ Program::Program(const Seams& seams)
         MainWindow::Windows{*portDialog_, *aboutDialog_, *progressDialog_, *memoryTestDialog_,
                             *configuratorDialog_},
         notifier_);
+    port_.setLostHandler([this](const QString& portName) {
+        MainWindow* window = mainWindow_.get();
+        postToWindowThread(window, [window, portName] { window->portLost(portName); });
+    });
 }
 
 Program::~Program() {

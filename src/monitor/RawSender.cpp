@@ -6,6 +6,7 @@
 #include "serial/SerialPort.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 namespace kalvor {
@@ -37,6 +38,12 @@ std::optional<QString> RawSender::chooseFile() {
 
 void RawSender::sendFile(const QString& path, bool addCheckBytes,
                          const std::function<void(const QByteArray&)>& sent) {
+    // A device, a pipe or a directory never ends, may never answer, or is no file to send.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot send %1: it is not a regular file").arg(path).toStdString());
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error(QStringLiteral("Cannot open file %1").arg(path).toStdString());

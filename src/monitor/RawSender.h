@@ -24,7 +24,7 @@ public:
     // Asks for the file to send, starting from the last one; nothing when the user cancelled.
     std::optional<QString> chooseFile();
     // Sends the file piece by piece, each one handed to `sent` once it went out, until its end
-    // or until the user asks to stop. Throws when the file cannot be opened.
+    // or until the user asks to stop. Throws when it is not a regular file or cannot be opened.
     void sendFile(const QString& path, bool addCheckBytes,
                   const std::function<void(const QByteArray&)>& sent);
 

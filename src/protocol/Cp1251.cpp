@@ -15,4 +15,9 @@ QString fromWire(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+bool wireCodecAvailable() {
+    QStringEncoder encoder("windows-1251");
+    return encoder.isValid() && encoder.encode(QStringLiteral("яА")) == QByteArray("\xFF\xC0");
+}
+
 }  // namespace kalvor

@@ -5,7 +5,9 @@
 namespace kalvor {
 
 int parseHexIndex(const QString& text) {
-    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
+    // Anchored as a whole: "$" alone would let a trailing line break through.
+    static const QRegularExpression hexDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{1,8}")));
     if (!hexDigits.match(text).hasMatch()) {
         return 0;
     }

@@ -9,6 +9,16 @@
 
 namespace kalvor {
 
+// Why a device did not open.
+enum class OpenFailure {
+    None,
+    InUse,  // another program holds it
+    NoSuchDevice,
+    NotSerial,         // a file, a directory, a device that is not a serial port
+    PermissionDenied,  // on Linux: the user is not in the group dialout
+    Other,
+};
+
 // The platform layer under SerialPort: one serial device, opened exclusively by name.
 // The real one sits on QSerialPort; tests put the simulated line here.
 class LineDevice {
@@ -32,6 +42,14 @@ public:
     // Waits up to `ms` for a change of CTS; the events seen (0x0008 for CTS), or nothing when
     // this device cannot report line events at all.
     virtual std::optional<std::uint32_t> waitForLineEvent(int ms) = 0;
+
+    // Why the last open() failed.
+    virtual OpenFailure openFailure() const = 0;
+    // Whether the named port's device is there to be opened (an adapter plugged in).
+    virtual bool present(const QString& portName) const = 0;
+    // True once the open device went away (an adapter pulled, the other end gone); it is closed
+    // then, and stays so until opened again.
+    virtual bool lost() const = 0;
 };
 
 }  // namespace kalvor

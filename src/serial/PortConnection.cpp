@@ -38,6 +38,19 @@ bool PortConnection::connect(const PortChoice& choice) {
     return opened;
 }
 
+bool PortConnection::reopen(const QString& portName) {
+    port_.close();
+    return port_.open(portName);
+}
+
+bool PortConnection::present(const QString& portName) const {
+    return port_.present(portName);
+}
+
+OpenFailure PortConnection::openFailure() const {
+    return port_.openFailure();
+}
+
 std::uint32_t PortConnection::baudRate() const {
     return port_.baudRate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/LineDevice.h"
 #include "serial/PortStore.h"
 
 #include <QString>
@@ -22,13 +23,24 @@ class PortConnection {
 public:
     PortConnection(SerialPort& port, const PortStore& store);
 
+    // A store that cannot be read is set aside first (see PortStore::setAsideUnreadable).
+    std::optional<std::pair<QString, QString>> setAsideUnreadableStore() const {
+        return store_.setAsideUnreadable();
+    }
     // Sets the default line settings and opens the stored port; the stored name, NoPort when
     // none is stored (then nothing is opened).
     QString openStoredPort(bool& opened);
     // Closes the port and opens the chosen one; the store keeps the name, the line settings and
     // the device only when it opened.
     bool connect(const PortChoice& choice);
+    // Opens `portName` again after its device went away and came back.
+    bool reopen(const QString& portName);
     std::uint32_t baudRate() const;
+    // Why the last open failed.
+    OpenFailure openFailure() const;
+    // Whether the port's device is there to be opened, and which device that is.
+    bool present(const QString& portName) const;
+    QString deviceFor(const QString& portName) const { return store_.deviceFor(portName); }
 
 private:
     SerialPort& port_;

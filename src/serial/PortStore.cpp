@@ -1,8 +1,12 @@
 #include "serial/PortStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 
 namespace kalvor {
 
@@ -14,6 +18,45 @@ std::unique_ptr<QSettings> openSettingsStore(const QString& storeKey) {
     const QString name = storeKey.section(QLatin1Char('\\'), -1);
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, name, name);
 #endif
+}
+
+namespace {
+bool readableAsText(const QByteArray& content) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(content);
+    if (utf8.hasError()) {
+        return false;
+    }
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+               c != QLatin1Char('\n');
+    });
+}
+}  // namespace
+
+std::optional<std::pair<QString, QString>> PortStore::setAsideUnreadable() const {
+    QString path;
+    {
+        auto store = openSettingsStore(storeKey_);
+        if (store->format() != QSettings::IniFormat && !QFileInfo(store->fileName()).isFile()) {
+            return std::nullopt;  // the registry
+        }
+        path = store->fileName();
+        QFile file(path);
+        if (!file.exists()) {
+            return std::nullopt;
+        }
+        if (store->status() == QSettings::NoError && file.open(QIODevice::ReadOnly) &&
+            readableAsText(file.readAll())) {
+            return std::nullopt;
+        }
+    }
+    const QString keptAs = path + QStringLiteral(".unreadable");
+    QFile::remove(keptAs);
+    if (!QFile::rename(path, keptAs)) {
+        return std::nullopt;
+    }
+    return std::make_pair(path, keptAs);
 }
 
 void PortStore::savePortName(const QString& portName) const {

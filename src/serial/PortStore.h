@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace kalvor {
 
@@ -27,6 +29,11 @@ public:
     QString loadPortName() const;
     // The line settings, the counts and flags as the raw bytes of 8-byte floating-point numbers.
     void saveLineSettings(const LineSettings& settings) const;
+
+    // A store file that cannot be read as one (not text, not readable, not an INI file) is
+    // moved aside to "<file>.unreadable" before anything is written, so that nothing of it is
+    // lost and the program starts with defaults; the two paths when that happened.
+    std::optional<std::pair<QString, QString>> setAsideUnreadable() const;
 
     QString deviceFor(const QString& portName) const;
     QString storedDevice(const QString& portName) const;

@@ -1,6 +1,7 @@
 #include "serial/QSerialLineDevice.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 namespace kalvor {
 
@@ -24,6 +25,27 @@ QSerialPort::Parity parityOf(std::uint8_t parity) {
     }
 }
 
+OpenFailure failureOf(const QString& device, QSerialPort::SerialPortError error) {
+    const QFileInfo info(device);
+    if (!info.exists()) {
+        return OpenFailure::NoSuchDevice;
+    }
+    if (!info.isReadable() || !info.isWritable()) {
+        return OpenFailure::PermissionDenied;
+    }
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return OpenFailure::NoSuchDevice;
+        case QSerialPort::PermissionError:
+            // Readable and writable for us: the device is locked by whoever holds it.
+            return OpenFailure::InUse;
+        case QSerialPort::UnsupportedOperationError:
+            return OpenFailure::NotSerial;
+        default:
+            return info.isDir() || info.isFile() ? OpenFailure::NotSerial : OpenFailure::Other;
+    }
+}
+
 QSerialPort::FlowControl flowOf(const LineSettings& s) {
     if (s.fOutxCtsFlow != 0 || s.fRtsControl == LineSettings::RtsHandshake) {
         return QSerialPort::HardwareControl;
@@ -39,11 +61,15 @@ bool QSerialLineDevice::open(const QString& portName, const LineSettings& settin
     if (port_) {
         return false;
     }
+    const QString device = portStore_.deviceFor(portName);
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(portStore_.deviceFor(portName));
+    port->setPortName(device);
     if (!port->open(QIODevice::ReadWrite)) {
+        openFailure_ = failureOf(device, port->error());
         return false;
     }
+    openFailure_ = OpenFailure::None;
+    lost_ = false;
     // Like the driver, a setting the port refuses does not fail the open.
     port->setBaudRate(qint32(settings.BaudRate));
     port->setDataBits(QSerialPort::DataBits(settings.ByteSize ? settings.ByteSize : 8));
@@ -52,6 +78,10 @@ bool QSerialLineDevice::open(const QString& portName, const LineSettings& settin
                       : settings.StopBits == 1 ? QSerialPort::OneAndHalfStop
                                                : QSerialPort::OneStop);
     port->setFlowControl(flowOf(settings));
+    // DTR as the line settings say (off unless asked for); a device without modem lines, such
+    // as a pseudo-terminal, refuses, which is no fault of the line.
+    port->setDataTerminalReady(settings.fDtrControl == 1);
+    port->clearError();
     port_ = std::move(port);
     return true;
 }
@@ -97,7 +127,9 @@ bool QSerialLineDevice::waitForByte(int ms) {
     while (port_->bytesAvailable() == 0) {
         const qint64 remaining = deadline.remainingTime();
         if (remaining <= 0 || !port_->waitForReadyRead(int(remaining))) {
-            return port_->bytesAvailable() > 0;
+            const bool waiting = port_->bytesAvailable() > 0;
+            checkStillThere();
+            return waiting;
         }
     }
     return true;
@@ -107,8 +139,28 @@ void QSerialLineDevice::write(const QByteArray& bytes, int timeoutMs) {
     if (!port_) {
         return;
     }
-    port_->write(bytes);
-    port_->waitForBytesWritten(timeoutMs);
+    if (port_->write(bytes) < 0 || !port_->waitForBytesWritten(timeoutMs)) {
+        checkStillThere();
+    }
+}
+
+bool QSerialLineDevice::present(const QString& portName) const {
+    return QFileInfo::exists(portStore_.deviceFor(portName));
+}
+
+void QSerialLineDevice::checkStillThere() {
+    switch (port_->error()) {
+        case QSerialPort::ResourceError:
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+        case QSerialPort::DeviceNotFoundError:
+            lost_ = true;
+            close();
+            break;
+        default:
+            port_->clearError();
+            break;
+    }
 }
 
 std::optional<std::uint32_t> QSerialLineDevice::waitForLineEvent(int) {

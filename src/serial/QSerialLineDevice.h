@@ -23,10 +23,19 @@ public:
     bool waitForByte(int ms) override;
     void write(const QByteArray& bytes, int timeoutMs) override;
     std::optional<std::uint32_t> waitForLineEvent(int ms) override;
+    OpenFailure openFailure() const override { return openFailure_; }
+    bool lost() const override { return lost_; }
+    bool present(const QString& portName) const override;
 
 private:
+    // After a wait or a transfer that failed: a device that is gone is closed at once, so that
+    // nothing spins on it.
+    void checkStillThere();
+
     PortStore portStore_;
     std::unique_ptr<QSerialPort> port_;
+    OpenFailure openFailure_ = OpenFailure::None;
+    bool lost_ = false;
 };
 
 }  // namespace kalvor

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
 namespace kalvor {
 
@@ -39,7 +40,19 @@ bool SerialPort::openWithDefinition(const QString& portName, const QString& defi
 
 bool SerialPort::openDevice(const QString& portName) {
     handle_ = device_.open(portName, lineSettings_) ? Handle::Open : Handle::Invalid;
+    openName_ = portName;
     return handle_ == Handle::Open;
+}
+
+bool SerialPort::deviceLost() {
+    if (handle_ != Handle::Open || !device_.lost()) {
+        return false;
+    }
+    handle_ = Handle::Invalid;
+    if (lostHandler_) {
+        lostHandler_(openName_);
+    }
+    return true;
 }
 
 void SerialPort::resetCounts() {
@@ -56,7 +69,7 @@ bool SerialPort::close() {
 }
 
 bool SerialPort::purgeInput() {
-    return handle_ == Handle::Open && device_.discardInput();
+    return handle_ == Handle::Open && device_.discardInput() && !deviceLost();
 }
 
 bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
@@ -71,6 +84,9 @@ bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
     // wait regardless; a byte arriving after the port's limit stays queued for the next read.
     const std::int64_t started = clock_.nowUs();
     const bool arrived = device_.waitForByte(std::min(waitMs, PortReadLimitMs));
+    if (deviceLost()) {
+        return false;
+    }
     const int remainingMs = waitMs - int((clock_.nowUs() - started) / 1000);
     if (remainingMs > 0) {
         clock_.sleep(remainingMs);
@@ -103,6 +119,9 @@ std::optional<std::uint8_t> SerialPort::receiveByte(std::int64_t deadlineUs, boo
         const int sliceMs =
             int(stoppable ? std::min<std::int64_t>(remainingMs, StopCheckMs) : remainingMs);
         device_.waitForByte(sliceMs);
+        if (deviceLost()) {
+            return std::nullopt;
+        }
     }
 }
 
@@ -122,12 +141,17 @@ bool SerialPort::lineEventGateOpen(int waitMs) {
     return (eventWord_ & CtsChanged) != 0;
 }
 
+int SerialPort::writeWaitFor(qsizetype size) {
+    return int(std::min<qint64>(qint64(WaitPerByteMs) * size, std::numeric_limits<int>::max()));
+}
+
 bool SerialPort::write(const QByteArray& bytes, bool noWait) {
-    const int writeWaitMs = WaitPerByteMs * int(bytes.size());
+    const int writeWaitMs = writeWaitFor(bytes.size());
     bool seenDollar = false;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         if (lineEventGateOpen(writeWaitMs) && handle_ == Handle::Open) {
             device_.write(bytes, writeWaitMs);
+            deviceLost();
         }
         if (noWait) {
             return true;

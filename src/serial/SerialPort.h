@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace kalvor {
 
@@ -41,6 +42,9 @@ public:
     // Writes the bytes and, unless `noWait`, waits for '$' then '?' from the terminal, writing
     // again up to five times; true when answered.
     bool write(const QByteArray& bytes, bool noWait);
+    // How long a write of `size` bytes may take to leave: 10 ms a byte, at most what an int
+    // holds.
+    static int writeWaitFor(qsizetype size);
 
     // Line events last reported; kept for the object's whole life.
     std::uint32_t eventWord() const { return eventWord_; }
@@ -52,17 +56,30 @@ public:
     StopFlag& stopFlag() { return stopFlag_; }
     Clock& clock() { return clock_; }
 
+    // Why the last open failed.
+    OpenFailure openFailure() const { return device_.openFailure(); }
+    bool present(const QString& portName) const { return device_.present(portName); }
+    // Called, on the thread that talks on the line, when the open device goes away; the port
+    // is closed by then. The name is the one it was opened with.
+    void setLostHandler(std::function<void(const QString& portName)> handler) {
+        lostHandler_ = std::move(handler);
+    }
+
 private:
     enum class Handle { NotOpened, Open, Invalid };
 
     bool openDevice(const QString& portName);
     bool lineEventGateOpen(int waitMs);
+    // True, once, when the device went away during the last call on it.
+    bool deviceLost();
 
     LineDevice& device_;
     Clock& clock_;
     LineSettings lineSettings_;
     Handle handle_ = Handle::NotOpened;
     StopFlag stopFlag_;
+    QString openName_;
+    std::function<void(const QString&)> lostHandler_;
     std::uint32_t eventWord_ = 0;
     std::int32_t noAnswerCount_ = 0;
     std::int32_t hashCount_ = 0;

@@ -20,20 +20,27 @@ namespace {
 
 // Limits what the user types (the program may put more there: eight hex digits of a refused
 // code) and turns typed letters into capitals where asked.
+// Every character must be one byte on the line: one that encodes to nothing (a zero-width
+// space, a lone surrogate) names no index. Deleting is always allowed, so that a longer text
+// the program put there (a refused code) can be edited.
 class TypedTextValidator : public QValidator {
 public:
-    TypedTextValidator(int limit, bool upperCase, QObject* parent)
-        : QValidator(parent), limit_(limit), upperCase_(upperCase) {}
+    TypedTextValidator(int limit, bool upperCase, QLineEdit* edit)
+        : QValidator(edit), limit_(limit), upperCase_(upperCase), edit_(edit) {}
     State validate(QString& input, int&) const override {
         if (upperCase_) {
             input = input.toUpper();
         }
-        return input.size() <= limit_ ? Acceptable : Invalid;
+        if (toWire(input).size() != input.size()) {
+            return Invalid;
+        }
+        return input.size() <= limit_ || input.size() < edit_->text().size() ? Acceptable : Invalid;
     }
 
 private:
     int limit_;
     bool upperCase_;
+    QLineEdit* edit_;
 };
 
 // The item whose text the list shows, or -1 when the typed text names none.
@@ -53,7 +60,7 @@ void prepareList(QComboBox* list, int typedLimit, bool upperCase) {
     list->setCompleter(nullptr);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->lineEdit()->setMaxLength(32767);
-    list->lineEdit()->setValidator(new TypedTextValidator(typedLimit, upperCase, list));
+    list->lineEdit()->setValidator(new TypedTextValidator(typedLimit, upperCase, list->lineEdit()));
 }
 }  // namespace
 
@@ -88,7 +95,11 @@ void IndexSelector::charListChanged() {
     if (text.isEmpty()) {
         return;
     }
-    const auto code = std::int8_t(toWire(text.left(1)).at(0));
+    const QByteArray encoded = toWire(text.left(1));
+    if (encoded.size() != 1) {
+        return;
+    }
+    const auto code = std::int8_t(encoded.at(0));
     const QString hex = QString::number(std::uint32_t(std::int32_t(code)), 16)
                             .toUpper()
                             .rightJustified(2, QLatin1Char('0'));

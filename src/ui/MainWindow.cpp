@@ -16,11 +16,13 @@
 #include "ui_MainWindow.h"
 
 #include <QApplication>
+#include <limits>
 
 namespace kalvor {
 
 namespace {
 const QString NoPortCaption = QStringLiteral("Kalvor: Выберите порт!");
+constexpr int LostPortWatchMs = 1000;
 }  // namespace
 
 MainWindow::MainWindow(const Operations& operations, const Windows& windows, Notifier& notifier)
@@ -39,6 +41,8 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
     paneFont.setPixelSize(12);
     ui_->RichEdit1->setFont(paneFont);
     move(17, 3);
+    // Text for the line has no length limit of its own: a pasted file must not be cut short.
+    ui_->Edit11->setMaxLength(std::numeric_limits<int>::max());
     for (QDialog* dialog : std::initializer_list<QDialog*>{
              &windows_.portDialog, &windows_.aboutDialog, &windows_.progressDialog,
              &windows_.memoryTestDialog, &windows_.configuratorDialog}) {
@@ -88,6 +92,8 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
 
     connectControls();
     prepareAtStartup();
+    lostPortWatch_.setInterval(LostPortWatchMs);
+    connect(&lostPortWatch_, &QTimer::timeout, this, &MainWindow::reopenLostPort);
     openStoredPort();
 }
 
@@ -116,7 +122,46 @@ void MainWindow::operationActiveChanged(bool active) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
     } else {
         QApplication::restoreOverrideCursor();
+        if (lostPortMessageDue_) {
+            showLostPortMessage();
+        }
     }
+}
+
+void MainWindow::portLost(const QString& portName) {
+    lostPort_ = portName;
+    showPortState(portName, false);
+    lostPortWatch_.start();
+    // After the operation's own outcome, not in the middle of it.
+    lostPortMessageDue_ = true;
+    if (!operations_.worker.operationActive()) {
+        showLostPortMessage();
+    }
+}
+
+void MainWindow::showLostPortMessage() {
+    lostPortMessageDue_ = false;
+    notifier_.showMessage(QStringLiteral("Связь с портом %1 (%2) потеряна! Порт откроется сам, "
+                                         "когда устройство вернётся.")
+                              .arg(lostPort_, operations_.portConnection.deviceFor(lostPort_)));
+}
+
+void MainWindow::reopenLostPort() {
+    if (lostPort_.isEmpty() || operations_.worker.operationActive() ||
+        !operations_.portConnection.present(lostPort_)) {
+        return;
+    }
+    runOperation([this, portName = lostPort_] {
+        if (operations_.portConnection.reopen(portName)) {
+            onWindowThread([this, &portName] {
+                if (lostPort_ == portName) {
+                    lostPort_.clear();
+                    lostPortWatch_.stop();
+                }
+                showPortState(portName, true);
+            });
+        }
+    });
 }
 
 bool MainWindow::runOperation(std::function<void()> job, std::function<void()> done) {
@@ -198,11 +243,19 @@ void MainWindow::prepareAtStartup() {
 
 void MainWindow::openStoredPort() {
     runOperation([this] {
+        const auto setAside = operations_.portConnection.setAsideUnreadableStore();
         bool opened = false;
         const QString portName = operations_.portConnection.openStoredPort(opened);
-        onWindowThread([this, &portName, opened] {
+        onWindowThread([this, &setAside, &portName, opened] {
+            if (setAside) {
+                notifier_.showMessage(
+                    QStringLiteral("Файл настроек %1 не читается. Он сохранён как %2, "
+                                   "Kalvor начинает с настройками по умолчанию.")
+                        .arg(setAside->first, setAside->second));
+            }
             windows_.portDialog.showStoredChoice(portName);
             if (portName != PortStore::NoPort && !opened) {
+                windows_.portDialog.showOpenFailure(operations_.portConnection.openFailure());
                 notifier_.showMessage(portName + QStringLiteral(" UNABLE!"));
             }
             showPortState(portName, opened);
@@ -223,7 +276,12 @@ void MainWindow::showPortDialog() {
 void MainWindow::connectPort(const PortChoice& choice) {
     runOperation([this, choice] {
         const bool opened = operations_.portConnection.connect(choice);
-        onWindowThread([this, &choice, opened] {
+        const OpenFailure failure = operations_.portConnection.openFailure();
+        onWindowThread([this, &choice, opened, failure] {
+            // The user's choice ends any watch for a lost port.
+            lostPort_.clear();
+            lostPortWatch_.stop();
+            windows_.portDialog.showOpenFailure(opened ? OpenFailure::None : failure);
             if (!opened) {
                 windows_.portDialog.untickPorts();
                 notifier_.showMessage(choice.portName + QStringLiteral(" UNABLE!"));

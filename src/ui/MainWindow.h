@@ -5,6 +5,7 @@
 #include "ui/WindowThread.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -77,6 +78,11 @@ public:
     void showConfigurator();
     // Kept above every other window, where it stays without being moved or resized.
     void showConfiguratorOnTop();
+    // The open port's device went away: the caption drops it, the user is told once no
+    // operation runs, and the port is watched for its device to come back.
+    void portLost(const QString& portName);
+    // Reopens the lost port if its device is back; the watch's timer calls it every second.
+    void reopenLostPort();
 
     int checkedIndex() override;
     int lastIndex() const override;
@@ -102,6 +108,7 @@ private:
     void prepareAtStartup();
     void openStoredPort();
     void showPortState(const QString& portName, bool open);
+    void showLostPortMessage();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     Operations operations_;
@@ -113,6 +120,9 @@ private:
     std::unique_ptr<IndexSelector> indexSelector_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
     std::unique_ptr<MonitorPanel> monitorPanel_;
+    QString lostPort_;
+    bool lostPortMessageDue_ = false;
+    QTimer lostPortWatch_;
 };
 
 }  // namespace kalvor

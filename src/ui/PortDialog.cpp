@@ -3,6 +3,7 @@
 #include "protocol/Notifier.h"
 #include "ui_PortDialog.h"
 
+#include <QHash>
 #include <QSerialPortInfo>
 
 namespace kalvor {
@@ -69,7 +70,20 @@ void PortDialog::showStoredChoice(const QString& portName) {
 
 void PortDialog::choosePort(int number) {
     chosenPort_ = comName(number);
+    showOpenFailure(OpenFailure::None);
     showDevices();
+}
+
+void PortDialog::showOpenFailure(OpenFailure failure) {
+    static const QHash<OpenFailure, QString> reasons{
+        {OpenFailure::InUse, QStringLiteral("Порт занят другой программой.")},
+        {OpenFailure::NoSuchDevice, QStringLiteral("Нет такого устройства.")},
+        {OpenFailure::NotSerial, QStringLiteral("Это не последовательный порт.")},
+        {OpenFailure::PermissionDenied,
+         QStringLiteral("Нет доступа к устройству: добавьте себя в группу dialout.")},
+        {OpenFailure::Other, QStringLiteral("Порт не открывается.")},
+    };
+    ui_->DeviceFailureLabel->setText(reasons.value(failure));
 }
 
 void PortDialog::showDevices() {

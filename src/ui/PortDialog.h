@@ -28,6 +28,8 @@ public:
     void untickPorts();
     // The devices the COM names stand for, as the store now has them.
     void showDevices();
+    // Why the chosen port did not open, under the device field; None clears it.
+    void showOpenFailure(OpenFailure failure);
     void accept() override;
 
 Q_SIGNALS:

@@ -29,6 +29,16 @@ auto onWindowThread(Task task) -> std::invoke_result_t<Task> {
     }
 }
 
+// Hands `task` to the window thread without waiting for it: at once when already there.
+template <class Task>
+void postToWindowThread(QObject* context, Task task) {
+    if (QThread::currentThread() == context->thread()) {
+        task();
+    } else {
+        QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
+    }
+}
+
 // The message box for the line worker: the worker waits until it is closed. Once the program
 // is closing, messages are dropped rather than shown over a window that is going away.
 class WindowThreadNotifier : public Notifier {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,10 @@ private Q_SLOTS:
     void okWithoutAChoiceAsksForOne();
     void cancelKeepsTheOpenPortAndTheChoice();
     void comNamesMapToDevicesThatOkStores();
+    void aPortThatFailsSaysWhy_data();
+    void aPortThatFailsSaysWhy();
+    void aLostPortIsToldAndReopensWhenItsDeviceReturns();
+    void anUnreadableStoreIsKeptAndReported();
 };
 
 void StartupTest::firstRunShowsTheLockedSelectionAndNoPort() {
@@ -215,6 +220,114 @@ void StartupTest::comNamesMapToDevicesThatOkStores() {
     deviceList->setEditText(QStringLiteral("/dev/pts/9"));
     clickDialogButton(fixture, "Button2");
     QVERIFY(!fixture.storedValue(QStringLiteral("Ports/COM3")).isValid());
+}
+
+void StartupTest::aPortThatFailsSaysWhy_data() {
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("held by another program")
+        << int(OpenFailure::InUse) << QStringLiteral("Порт занят другой программой.");
+    QTest::newRow("no device") << int(OpenFailure::NoSuchDevice)
+                               << QStringLiteral("Нет такого устройства.");
+    QTest::newRow("not a serial port")
+        << int(OpenFailure::NotSerial) << QStringLiteral("Это не последовательный порт.");
+    QTest::newRow("not permitted")
+        << int(OpenFailure::PermissionDenied)
+        << QStringLiteral("Нет доступа к устройству: добавьте себя в группу dialout.");
+}
+
+void StartupTest::aPortThatFailsSaysWhy() {
+    QFETCH(int, failure);
+    QFETCH(QString, reason);
+    const auto shown = [](ProgramFixture& fixture) {
+        return fixture.program->portDialog().findChild<QLabel*>(
+            QStringLiteral("DeviceFailureLabel"));
+    };
+
+    // At start-up, the stored port.
+    ProgramFixture fixture(QStringLiteral("COM3"), [failure](sim::VirtualLine& line) {
+        line.setPortFailure(QStringLiteral("COM3"), OpenFailure(failure));
+    });
+    QCOMPARE(fixture.notifier.messages, QStringList{"COM3 UNABLE!"});
+    QCOMPARE(shown(fixture)->text(), reason);
+    // Another choice clears it; one that opens leaves nothing to say.
+    QTest::mouseClick(portButton(fixture, 1), Qt::LeftButton);
+    QCOMPARE(shown(fixture)->text(), QString());
+
+    // Chosen in the dialog: the message keeps its text, the reason shows under the device.
+    fixture.clearRecords();
+    QTest::mouseClick(portButton(fixture, 3), Qt::LeftButton);
+    clickDialogButton(fixture, "Button2");
+    QCOMPARE(fixture.notifier.messages, QStringList{"COM3 UNABLE!"});
+    QCOMPARE(shown(fixture)->text(), reason);
+    fixture.line.setPortFailure(QStringLiteral("COM3"), OpenFailure::None);
+    QTest::mouseClick(portButton(fixture, 3), Qt::LeftButton);
+    clickDialogButton(fixture, "Button2");
+    QCOMPARE(shown(fixture)->text(), QString());
+    QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM3, 9600"));
+}
+
+void StartupTest::aLostPortIsToldAndReopensWhenItsDeviceReturns() {
+    ProgramFixture fixture(QStringLiteral("COM1"));
+    fixture.line.addTerminal('G', 0x15);
+    // The adapter is pulled while a read waits for its answer.
+    fixture.line.setWriteHook([&fixture](const QByteArray&) {
+        fixture.line.pullAdapter();
+        fixture.line.setPortNames({QStringLiteral("COM2")});
+        fixture.line.setWriteHook({});
+    });
+    const std::int64_t before = fixture.line.nowUs();
+    fixture.find<QPushButton>("Button3")->click();
+
+    // The read ends at once on its failure path, then the loss is told, naming the device.
+    QVERIFY(fixture.line.nowUs() - before < 100'000);
+    QCOMPARE(fixture.notifier.messages,
+             (QStringList{"Нет ответа от терминала!",
+                          "Связь с портом COM1 (/dev/ttyS0) потеряна! Порт откроется сам, когда "
+                          "устройство вернётся."}));
+    QCOMPARE(fixture.window().windowTitle(), NoPortCaption);
+    QVERIFY(!fixture.line.isOpen());
+
+    // Not back yet: nothing happens.
+    fixture.clearRecords();
+    fixture.window().reopenLostPort();
+    QVERIFY(!fixture.line.isOpen());
+    // Back: opened again by itself, and a read works.
+    fixture.line.setPortNames({QStringLiteral("COM1"), QStringLiteral("COM2")});
+    fixture.window().reopenLostPort();
+    QCOMPARE(fixture.line.openPort(), QStringLiteral("COM1"));
+    QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
+    fixture.find<QPushButton>("Button3")->click();
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QCOMPARE(fixture.find<QLineEdit>("Edit2")->text(), QStringLiteral("b4.2"));
+}
+
+void StartupTest::anUnreadableStoreIsKeptAndReported() {
+    const QByteArray junk = QByteArray::fromHex("00ff13e8") + "[ComSettings]\nPort=COM1\n";
+    QString storePath;
+    ProgramFixture fixture(QStringLiteral("COM1"), [&](sim::VirtualLine&) {
+        storePath = openSettingsStore(PortStore::DefaultKey)->fileName();
+        QFile file(storePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(junk);
+    });
+
+    QCOMPARE(
+        fixture.notifier.messages,
+        QStringList{QStringLiteral("Файл настроек %1 не читается. Он сохранён как %1.unreadable, "
+                                   "Kalvor начинает с настройками по умолчанию.")
+                        .arg(storePath)});
+    QCOMPARE(fixture.window().windowTitle(), NoPortCaption);
+    QFile kept(storePath + QStringLiteral(".unreadable"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), junk);
+
+    // A later choice is stored anew, and the copy stays.
+    QTest::mouseClick(portButton(fixture, 2), Qt::LeftButton);
+    clickDialogButton(fixture, "Button2");
+    QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
+             QStringLiteral("COM2"));
+    QVERIFY(QFile::exists(storePath + QStringLiteral(".unreadable")));
 }
 
 QTEST_MAIN(StartupTest)

@@ -1,8 +1,13 @@
+#include "monitor/FileChooser.h"
 #include "monitor/PaneText.h"
 #include "monitor/RawSend.h"
+#include "monitor/RawSender.h"
 #include "monitor/SensorPacketRecogniser.h"
+#include "serial/Clock.h"
+#include "serial/SerialPort.h"
 
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kalvor;
@@ -29,6 +34,7 @@ private Q_SLOTS:
     void stringSend();
     void fileSend_data();
     void fileSend();
+    void aHugeFileGoesOutInBoundedMemory();
 
     void paneCharacters_data();
     void paneCharacters();
@@ -141,6 +147,101 @@ void TestMonitorLogic::fileSend() {
     QFETCH(bool, addCheckBytes);
     QFETCH(QByteArray, expected);
     QCOMPARE(fileSendData(content, addCheckBytes), expected);
+
+    // Sent in pieces of any size, the file gets the same check bytes.
+    if (addCheckBytes) {
+        for (qsizetype pieceSize = 1; pieceSize <= 4; ++pieceSize) {
+            FileCheckBytes checkBytes;
+            QByteArray sent;
+            for (qsizetype at = 0; at < content.size(); at += pieceSize) {
+                sent += checkBytes.add(QByteArrayView(content).sliced(at).first(
+                    std::min(pieceSize, content.size() - at)));
+            }
+            QCOMPARE(sent, expected);
+        }
+    }
+}
+
+namespace {
+// A port that takes every byte and keeps none.
+class DiscardingDevice : public LineDevice {
+public:
+    bool open(const QString&, const LineSettings&) override { return open_ = true; }
+    bool close() override { return !(open_ = false); }
+    bool isOpen() const override { return open_; }
+    bool discardInput() override { return open_; }
+    std::optional<std::uint8_t> takeByte() override { return std::nullopt; }
+    bool waitForByte(int) override { return false; }
+    void write(const QByteArray& bytes, int) override { written += bytes.size(); }
+    std::optional<std::uint32_t> waitForLineEvent(int) override { return std::nullopt; }
+    OpenFailure openFailure() const override { return OpenFailure::None; }
+    bool lost() const override { return false; }
+    bool present(const QString&) const override { return true; }
+
+    qint64 written = 0;
+
+private:
+    bool open_ = false;
+};
+
+class NoFileChooser : public FileChooser {
+public:
+    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+class StillClock : public Clock {
+public:
+    void sleep(int) override {}
+    std::int64_t nowUs() const override { return 0; }
+};
+
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> pages = status.readAll().split(' ');
+    return pages.size() > 1 ? pages[1].toLongLong() * 4096 : -1;
+}
+}  // namespace
+
+void TestMonitorLogic::aHugeFileGoesOutInBoundedMemory() {
+    if (residentBytes() < 0) {
+        QSKIP("no /proc/self/statm here");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.bin"));
+    constexpr qint64 Size = 100 << 20;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, '?');
+        for (qint64 written = 0; written < Size; written += block.size()) {
+            QCOMPARE(file.write(block), qint64(block.size()));
+        }
+    }
+    DiscardingDevice device;
+    StillClock clock;
+    SerialPort port(device, clock);
+    port.setDefaults();
+    QVERIFY(port.open(QStringLiteral("COM1")));
+    NoFileChooser chooser;
+    RawSender sender(port, chooser);
+
+    const qint64 before = residentBytes();
+    qint64 echoed = 0;
+    qint64 largestPiece = 0;
+    sender.sendFile(path, true, [&](const QByteArray& piece) {
+        echoed += piece.size();
+        largestPiece = std::max(largestPiece, qint64(piece.size()));
+    });
+    const qint64 grown = residentBytes() - before;
+
+    // Every '?' got its check byte, all of it went out, a piece at a time.
+    QCOMPARE(echoed, 2 * Size);
+    QCOMPARE(device.written, echoed);
+    QCOMPARE(largestPiece, 2 * RawSender::FilePieceSize);
+    QVERIFY2(grown < 20'000'000, qPrintable(QString::number(grown)));
 }
 
 void TestMonitorLogic::paneCharacters_data() {

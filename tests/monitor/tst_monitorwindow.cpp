@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void sendString_data();
     void sendString();
     void enterInTheTextSendsAndKeepsTheFocus();
+    void aLongTextIsSentWhole();
     void echoFollowsTheReceivedTraffic();
     void sendFile_data();
     void sendFile();
@@ -502,6 +504,14 @@ void MonitorWindowTest::enterInTheTextSendsAndKeepsTheFocus() {
     QCOMPARE(edit->text(), QStringLiteral("яяяя"));
 }
 
+void MonitorWindowTest::aLongTextIsSentWhole() {
+    // Pasted text beyond a line edit's usual 32767 characters.
+    const QString text(40'000, QLatin1Char('a'));
+    fixture_->find<QLineEdit>("Edit11")->setText(text);
+    click("Button12");
+    QCOMPARE(fixture_->frames(), QList<QByteArray>{text.toLatin1()});
+}
+
 void MonitorWindowTest::echoFollowsTheReceivedTraffic() {
     click("Button10");
     receive("abc");
@@ -620,20 +630,29 @@ void MonitorWindowTest::cancelledFileDialogOnlyMakesThePaneReadOnly() {
 }
 
 void MonitorWindowTest::unreadableFile_data() {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("missing") << QStringLiteral("нет такого.txt");
-    QTest::newRow("a folder") << QStringLiteral("папка");
+    QTest::addColumn<QString>("name");  // in the test's folder, or an absolute path
+    QTest::addColumn<QString>("message");
+    const QString cannotOpen = QStringLiteral("Cannot open file %1");
+    const QString notRegular = QStringLiteral("Cannot send %1: it is not a regular file");
+    QTest::newRow("missing") << QStringLiteral("нет такого.txt") << cannotOpen;
+    QTest::newRow("a folder") << QStringLiteral("папка") << notRegular;
+    // Endless, or never answering: nothing may be read from these at all.
+    QTest::newRow("a device without end") << QStringLiteral("/dev/zero") << notRegular;
+    QTest::newRow("a pipe with no writer") << QStringLiteral("pipe") << notRegular;
 }
 
 void MonitorWindowTest::unreadableFile() {
     QFETCH(QString, name);
+    QFETCH(QString, message);
 
     QDir(files_->path()).mkdir(QStringLiteral("папка"));
-    const QString path = files_->filePath(name);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("mkfifo"), {files_->filePath(QStringLiteral("pipe"))}), 0);
+    const QString path = QDir::isAbsolutePath(name) ? name : files_->filePath(name);
     fixture_->fileChooser.answer = path;
     click("Button14");
 
-    QCOMPARE(fixture_->notifier.messages, QStringList{QStringLiteral("Cannot open file ") + path});
+    QCOMPARE(fixture_->notifier.messages, QStringList{message.arg(path)});
     QVERIFY(fixture_->frames().isEmpty());
     QVERIFY(pane()->toPlainText().isEmpty());
     QVERIFY(!pane()->isReadOnly());

@@ -34,6 +34,8 @@ struct OpenPort {
 class SerialPortTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void writeWaitGrowsWithTheSizeWithinAnInt_data();
+    void writeWaitGrowsWithTheSizeWithinAnInt();
     void defaultsSetOnlyCtsFlowAndRtsHandshake();
     void modeDefinitions_data();
     void modeDefinitions();
@@ -299,6 +301,20 @@ void SerialPortTest::comNamesMapToDevices() {
              QStringLiteral("/dev/ttyUSB0"));
     names.storeDevice(QStringLiteral("COM1"), QString{});
     QCOMPARE(names.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+}
+
+void SerialPortTest::writeWaitGrowsWithTheSizeWithinAnInt_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("a frame") << qint64(9) << 90;
+    QTest::newRow("just within an int") << qint64(214'748'364) << 2'147'483'640;
+    QTest::newRow("past an int") << qint64(214'748'365) << std::numeric_limits<int>::max();
+    QTest::newRow("past 2 GiB") << (qint64(1) << 32) << std::numeric_limits<int>::max();
+}
+
+void SerialPortTest::writeWaitGrowsWithTheSizeWithinAnInt() {
+    QFETCH(qint64, size);
+    QTEST(SerialPort::writeWaitFor(size), "waitMs");
 }
 
 QTEST_GUILESS_MAIN(SerialPortTest)

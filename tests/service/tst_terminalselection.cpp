@@ -43,6 +43,7 @@ private Q_SLOTS:
     void typingIntoTheCharacterList();
     void choosingAnItemKeepsTheListsInStep();
     void theDefaultIndexBoxLocksAndFrees();
+    void aRefusedCodeCanBeEditedAway();
     void hexTexts_data();
     void hexTexts();
 };
@@ -97,6 +98,9 @@ void TerminalSelectionTest::typingIntoTheCharacterList_data() {
                              << "30" << QStringList{WrongName} << -1;
     QTest::newRow("a code from 0x80 up")
         << QStringLiteral("Ж") << "FFFFFFC6" << QStringList{WrongName} << -1;
+    // Characters that are no byte on the line are refused as typed: the lists stay as they were.
+    QTest::newRow("a zero-width space") << QString(QChar(0x200B)) << "47" << QStringList{} << 0;
+    QTest::newRow("a byte-order mark") << QString(QChar(0xFEFF)) << "47" << QStringList{} << 0;
 }
 
 void TerminalSelectionTest::typingIntoTheCharacterList() {
@@ -158,6 +162,27 @@ void TerminalSelectionTest::hexTexts_data() {
     QTest::newRow("blank inside") << "4 " << 0;
     QTest::newRow("sign") << "+47" << 0;
     QTest::newRow("empty") << "" << 0;
+    QTest::newRow("a trailing line break") << "4A\n" << 0;
+    QTest::newRow("one digit and a line break") << "A\n" << 0;
+}
+
+void TerminalSelectionTest::aRefusedCodeCanBeEditedAway() {
+    Selection s;
+    s.type(s.charList, QStringLiteral("Ж"));
+    QCOMPARE(s.hexList->currentText(), QStringLiteral("FFFFFFC6"));
+    s.fixture.clearRecords();
+
+    s.hexList->lineEdit()->end(false);
+    for (int k = 0; k < 6; ++k) {
+        QTest::keyClick(s.hexList->lineEdit(), Qt::Key_Backspace);
+    }
+    QCOMPARE(s.hexList->currentText(), QStringLiteral("FF"));
+    QTest::keyClick(s.hexList->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(s.hexList->lineEdit(), QStringLiteral("E"));
+    QCOMPARE(s.hexList->currentText(), QStringLiteral("FE"));
+    QCOMPARE(s.indexSelector().lastIndex(), 0xFE);
+    // Each shorter code on the way is checked, and refused, as any typing is.
+    QCOMPARE(s.fixture.notifier.messages, QStringList(6, WrongName));
 }
 
 void TerminalSelectionTest::hexTexts() {
