@@ -65,6 +65,11 @@ QString SimulatorProcess::log() const {
     return QString::fromUtf8(file.readAll());
 }
 
+void SimulatorProcess::kill() {
+    process_.kill();
+    process_.waitForFinished(StopTimeoutMs);
+}
+
 bool SimulatorProcess::stop() {
     if (process_.state() != QProcess::Running) {
         return false;

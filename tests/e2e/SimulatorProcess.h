@@ -21,6 +21,8 @@ public:
     QString log() const;
     // SIGTERM, then waits for the exit; false if it had to be killed or had already died.
     bool stop();
+    // SIGKILL, as a crash or a pulled cable would end it: it cleans nothing up.
+    void kill();
     int exitCode() const { return process_.exitCode(); }
 
     static QString program();

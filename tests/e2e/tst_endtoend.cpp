@@ -14,9 +14,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 #include <atomic>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace kalvor;
 
@@ -121,6 +125,8 @@ private Q_SLOTS:
     void memoryTest();
     void transferTestCountsWhatTheLineLost();
     void theWindowAnswersWhileTheLineWorks();
+    void aLostLineIsToldAndComesBackByItself();
+    void aReadUnderEndlessNoiseEndsWithinItsBound();
 };
 
 void EndToEndTest::settingsReadThenWriteWithReadBack() {
@@ -293,6 +299,81 @@ void EndToEndTest::theWindowAnswersWhileTheLineWorks() {
     const qsizetype testFrames =
         linesContaining(log, QStringLiteral("G heard <FF><FF><FF><FF>GG+?<14>: "));
     QVERIFY2(testFrames > 10 && testFrames < 3000, qPrintable(QString::number(testFrames)));
+}
+
+void EndToEndTest::aLostLineIsToldAndComesBackByItself() {
+    QTemporaryDir linkDir;
+    const QString link = linkDir.filePath(QStringLiteral("line"));
+    auto simulator =
+        std::make_unique<SimulatorProcess>(QStringList{"--terminal", "G:15", "--link", link});
+    QVERIFY(!simulator->devicePath().isEmpty());
+    RealLineProgram program(link);
+    QCOMPARE(program.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
+
+    program.find<QPushButton>("Button18")->click();
+    QTest::qWait(1'000);
+    simulator->kill();
+    QElapsedTimer lost;
+    lost.start();
+    QTRY_COMPARE_WITH_TIMEOUT(program.window().windowTitle(),
+                              QStringLiteral("Kalvor: Выберите порт!"), 1'000);
+    QVERIFY2(lost.elapsed() < 1'000, qPrintable(QString::number(lost.elapsed())));
+    program.waitForLineWork();
+    QCOMPARE(program.notifier.messages,
+             (QStringList{"Нет ответа от терминала!",
+                          QStringLiteral("Связь с портом COM1 (%1) потеряна! Порт откроется сам, "
+                                         "когда устройство вернётся.")
+                              .arg(link)}));
+    program.program->progressDialog().close();
+
+    // Nothing spins on the lost device.
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(1'000);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const auto cpuMs = [](const rusage& usage) {
+        return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    };
+    QVERIFY2(cpuMs(after) - cpuMs(before) < 200,
+             qPrintable(QString::number(cpuMs(after) - cpuMs(before))));
+
+    // A new simulator on the same link: the port opens by itself, and a read works.
+    simulator =
+        std::make_unique<SimulatorProcess>(QStringList{"--terminal", "G:15", "--link", link});
+    QVERIFY(!simulator->devicePath().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(program.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"),
+                              5'000);
+    program.waitForLineWork();
+    program.notifier.messages.clear();
+    program.click("Button3");
+    QCOMPARE(program.notifier.messages, QStringList{});
+    QCOMPARE(texts(program, {"Edit1", "Edit2"}), (QStringList{"ЛИРС2-3К", "b4.2"}));
+}
+
+void EndToEndTest::aReadUnderEndlessNoiseEndsWithinItsBound() {
+    SimulatorProcess simulator({"--terminal", "G:15", "--noise", "0.002"});
+    QVERIFY(!simulator.devicePath().isEmpty());
+    RealLineProgram program(simulator.devicePath());
+    program.click("Button10");
+
+    // Five answer waits and the reply wait are the most it may take.
+    QElapsedTimer reading;
+    reading.start();
+    program.click("Button3");
+    QVERIFY2(reading.elapsed() < 5 * 500 + 6'000 + 1'000,
+             qPrintable(QString::number(reading.elapsed())));
+    QCOMPARE(program.notifier.messages.size(), 1);
+    QVERIFY2(program.notifier.messages.first() == "Нет ответа от терминала!" ||
+                 program.notifier.messages.first() == "Ошибка установки имени или чтения данных!",
+             qPrintable(program.notifier.messages.first()));
+
+    // The monitor carries on with the noise.
+    auto* pane = program.find<QTextEdit>("RichEdit1");
+    const qsizetype shown = pane->toPlainText().size();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().size() > shown + 20, 3'000);
+    program.click("Button13");
 }
 
 QTEST_MAIN(EndToEndTest)
