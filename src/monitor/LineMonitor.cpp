@@ -11,12 +11,19 @@ LineMonitor::LineMonitor(FrameExchange& exchange) : exchange_(exchange) {}
 
 void LineMonitor::start() {
     exchange_.port().purgeInput();
+    recogniser_.reset();
+    endedOnBound_ = false;
 }
 
 void LineMonitor::tick(bool answerSensors, MonitorView& view) {
     Clock& clock = exchange_.clock();
     SerialPort& port = exchange_.port();
-    recogniser_.reset();
+    // A packet that the last tick's bound cut in two came whole on the line: its capture goes
+    // on. After a pause on the line, a new capture starts.
+    if (!endedOnBound_) {
+        recogniser_.reset();
+    }
+    endedOnBound_ = false;
     const std::int64_t started = clock.nowUs();
     // What one tick takes goes to the view as one run; only an acknowledgement's echo, which
     // must follow the packet it answers, splits it.
@@ -32,6 +39,7 @@ void LineMonitor::tick(bool answerSensors, MonitorView& view) {
             }
         }
         if (clock.nowUs() - started >= std::int64_t(TickLimitMs) * 1000) {
+            endedOnBound_ = true;
             break;
         }
     }

@@ -38,6 +38,7 @@ private:
 
     FrameExchange& exchange_;
     SensorPacketRecogniser recogniser_;
+    bool endedOnBound_ = false;
 };
 
 }  // namespace kalvor

@@ -7,7 +7,7 @@ namespace kalvor {
 
 // Spots the packets that terminals send on their own (FF FF FF FF i i x '?' and the form with
 // seven data bytes) in the received byte stream, so that the monitor can acknowledge them.
-// A capture lives for one monitor tick: the tick calls reset() before its first byte.
+// A capture ends with a pause on the line: the monitor calls reset() then.
 class SensorPacketRecogniser {
 public:
     void reset();
