@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,7 +13,8 @@
 
 namespace sim {
 
-// Random bytes that appear on the line by themselves, roughly `meanGapUs` apart.
+// Random bytes that appear on the line by themselves, roughly `meanGapUs` apart. A gap below
+// 1 us is taken as 1: noise without a pause.
 struct LineNoise {
     std::int64_t meanGapUs = 100'000;
     std::uint64_t seed = 1;
@@ -50,6 +52,10 @@ public:
     // The next moment something happens on the line, if anything is pending.
     std::optional<std::int64_t> nextEventUs() const;
 
+    // The bytes the receivers look through: those on the line now or not yet heard by all. Bytes
+    // still waiting to start are kept apart, so a long backlog costs nothing until it goes out.
+    std::size_t bytesInFlight() const { return line_.size(); }
+
     // What the PC's receiver got since the last call, in order of arrival.
     std::vector<ReceivedByte> takeReceivedByPc() { return std::exchange(receivedByPc_, {}); }
     // The terminals' events since the last call, in time order.
@@ -61,6 +67,8 @@ private:
 
     void runEventsAt(std::int64_t atUs);
     void put(int source, double startUs, std::uint32_t baud, const QByteArray& bytes);
+    std::optional<std::int64_t> nextStartUs() const;
+    void startBytesDueBy(std::int64_t atUs);
     void forgetBytesHeardByAll();
 
     std::uint32_t baud_;
@@ -69,6 +77,8 @@ private:
     // receivers_[0] is the PC's, receivers_[k] the k-th terminal's (source k).
     std::vector<UartReceiver> receivers_;
     std::vector<LineByte> line_;  // sorted by start
+    // waiting_[source + 1]: each source's bytes still to start, in order of start.
+    std::vector<std::deque<LineByte>> waiting_;
     double pcTransmitterFreeUs_ = 0.0;
     std::vector<ReceivedByte> receivedByPc_;
     std::vector<TerminalEvent> events_;

@@ -4,7 +4,6 @@ namespace sim {
 
 namespace {
 constexpr std::uint8_t PreambleByte = 0xFF;
-constexpr int PreambleLength = 4;
 constexpr std::uint8_t EndOfCommand = '?';
 }  // namespace
 
@@ -45,12 +44,12 @@ std::optional<HeardFrame> FrameReader::take(std::uint8_t byte, std::int64_t atUs
             preambleRun_ = byte == PreambleByte ? preambleRun_ + 1 : 0;
             if (preambleRun_ == PreambleLength) {
                 state_ = State::FirstIndex;
-                frame_.raw = QByteArray(PreambleLength, char(PreambleByte));
+                frame_.preambleLength = PreambleLength;
             }
             return std::nullopt;
         case State::FirstIndex:
             if (byte == PreambleByte) {
-                frame_.raw.append(char(byte));  // a longer preamble is still a preamble
+                ++frame_.preambleLength;  // a longer preamble is still a preamble
             } else {
                 frame_.index = byte;
                 frame_.raw.append(char(byte));

@@ -14,7 +14,9 @@ struct HeardFrame {
     std::optional<std::uint8_t> checkByte;  // what came where the check byte belongs, if anything
     bool checkOk = false;
     std::int64_t endUs = 0;  // when the frame ended: its last byte, or the pause that ended it
-    QByteArray raw;          // the frame's bytes as heard, for the log
+    // Counted, not kept: a line stuck at 0xFF sends them without end.
+    std::int64_t preambleLength = 0;
+    QByteArray raw;  // the frame's bytes as heard after the preamble, for the log
 };
 
 // Cuts the byte stream a terminal hears into command frames: FF FF FF FF, the index twice,
@@ -34,6 +36,7 @@ public:
     // Forgets any partial frame (after a restart).
     void reset();
 
+    static constexpr int PreambleLength = 4;
     static constexpr int MaxCommandLength = 128;
     static constexpr int MaxTrailerLength = 2;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace sim {
 
@@ -26,9 +27,16 @@ public:
 
     std::uint8_t byte() { return std::uint8_t(next() >> 56); }
 
-    // Uniform over [low, high].
+    // Uniform over [low, high]; `low` when the range is empty.
     std::int64_t between(std::int64_t low, std::int64_t high) {
-        return low + std::int64_t(next() % std::uint64_t(high - low + 1));
+        if (high <= low) {
+            return low;
+        }
+        // In unsigned arithmetic, where the widest range neither overflows nor divides by 0.
+        const std::uint64_t span = std::uint64_t(high) - std::uint64_t(low);
+        const std::uint64_t offset =
+            span == std::numeric_limits<std::uint64_t>::max() ? next() : next() % (span + 1);
+        return std::int64_t(std::uint64_t(low) + offset);
     }
 
 private:

@@ -57,7 +57,14 @@ std::int64_t readMicroseconds(const QCommandLineOption& option, const QString& t
                            .arg(text, zeroAllowed ? QStringLiteral("from 0 to 3600")
                                                   : QStringLiteral("above 0 and up to 3600")));
     }
-    return std::llround(seconds * 1e6);
+    // The model keeps whole microseconds, so the rounded time is the one to judge.
+    const std::int64_t us = std::llround(seconds * 1e6);
+    if (!zeroAllowed && us == 0) {
+        refuse(
+            option,
+            QStringLiteral("\"%1\" rounds to 0 microseconds; the shortest is 0.000001").arg(text));
+    }
+    return us;
 }
 
 QByteArray readHexBytes(const QCommandLineOption& option, const QString& text,

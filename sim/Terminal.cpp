@@ -11,6 +11,8 @@ constexpr std::uint8_t PreambleByte = 0xFF;
 constexpr char Rejection = '#';
 const QByteArray Acknowledgement = QByteArrayLiteral("$?");
 constexpr int PausedBytesEndingAFrame = 3;
+// A longer preamble is logged by its length alone.
+constexpr std::int64_t LongestPreambleShown = FrameReader::PreambleLength + 64;
 
 // The sample card a person holds to the reader when "$4" asks for one.
 constexpr CardNumber SampleCard = {0x01, 0x23, 0x45, 0x67, 0x89};
@@ -54,6 +56,14 @@ std::uint8_t xorOf(const QByteArray& bytes) {
         x ^= std::uint8_t(c);
     }
     return x;
+}
+
+QString describeHeard(const HeardFrame& frame) {
+    const QString preamble = frame.preambleLength <= LongestPreambleShown
+                                 ? QStringLiteral("<FF>").repeated(qsizetype(frame.preambleLength))
+                                 : QStringLiteral("<FF>×%1").arg(frame.preambleLength);
+    return preamble +
+           (frame.checkByte ? describeCheckedBytes(frame.raw) : describeBytes(frame.raw));
 }
 
 }  // namespace
@@ -213,9 +223,7 @@ void Terminal::handleFrame(const HeardFrame& frame) {
     }
     ++framesAddressed_;
     // Labelled with the index the frame was addressed to, before a new one is set.
-    const QString heard = label() + QStringLiteral("heard %1: ")
-                                        .arg(frame.checkByte ? describeCheckedBytes(frame.raw)
-                                                             : describeBytes(frame.raw));
+    const QString heard = label() + QStringLiteral("heard %1: ").arg(describeHeard(frame));
     if (faults_.silent) {
         log(frame.endUs, heard + QStringLiteral("silent, no answer"));
         return;
@@ -405,13 +413,26 @@ void Terminal::finishMemoryTest(std::int64_t atUs) {
 }
 
 void Terminal::sendSensorPacket(std::int64_t atUs) {
-    nextPacketUs_ = atUs + faults_.sensorPackets.intervalUs;
-    if (faults_.silent || deaf()) {
+    const std::int64_t intervalUs = faults_.sensorPackets.intervalUs;
+    if (faults_.silent) {
+        nextPacketUs_.reset();  // until setFaults() starts them again
+        return;
+    }
+    if (deaf()) {
+        // The packets due until it is back are lost. Skipped in one step: one wake for each
+        // would cost a wake per microsecond at the shortest interval.
+        const std::int64_t backUs =
+            std::max(restartEndsUs_.value_or(atUs), memoryTestEndsUs_.value_or(atUs));
+        const std::int64_t intervals =
+            std::max<std::int64_t>(1, (backUs - atUs + intervalUs - 1) / intervalUs);
+        nextPacketUs_ = atUs + intervals * intervalUs;
         return;
     }
     const QByteArray packet = QByteArray(4, char(PreambleByte)) + QByteArray(2, char(index_)) +
                               faults_.sensorPackets.data + '?';
     send(atUs, packet);
+    // Packets due faster than they go out follow each other back to back instead of piling up.
+    nextPacketUs_ = std::max(atUs + intervalUs, transmitterFreeUs_);
     log(atUs, label() + QStringLiteral("sent its packet %1").arg(describeBytes(packet)));
 }
 

@@ -1,9 +1,11 @@
 #include "Frames.h"
+#include "Random.h"
 #include "Terminal.h"
 #include "Timing.h"
 #include "VirtualLine.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace sim;
 using frames::dataReply;
@@ -70,6 +72,12 @@ private Q_SLOTS:
     void sensorPacketsReachThePort();
     void noiseFollowsItsSeed();
     void continuousNoiseComesByteAfterByte();
+    void noiseTakesAnyMeanGap_data();
+    void noiseTakesAnyMeanGap();
+    void randomDrawsStayInTheirRange_data();
+    void randomDrawsStayInTheirRange();
+    void longBacklogGoesOutByteAfterByte_data();
+    void longBacklogGoesOutByteAfterByte();
     void eventsComeInTimeOrder();
 };
 
@@ -412,6 +420,95 @@ void LineTest::continuousNoiseComesByteAfterByte() {
     for (std::size_t i = 1; i < arrivals.size(); ++i) {
         const std::int64_t gap = arrivals[i] - arrivals[i - 1];
         QVERIFY2(gap == 1041 || gap == 1042, QByteArray::number(qint64(gap)));
+    }
+}
+
+void LineTest::noiseTakesAnyMeanGap_data() {
+    QTest::addColumn<std::int64_t>("meanGapUs");
+    QTest::addColumn<bool>("continuous");
+
+    using Limits = std::numeric_limits<std::int64_t>;
+    QTest::newRow("no gap") << std::int64_t(0) << true;
+    QTest::newRow("negative gap") << std::int64_t(-1) << true;
+    QTest::newRow("most negative gap") << Limits::min() << true;
+    QTest::newRow("longest gap") << Limits::max() << false;
+}
+
+void LineTest::noiseTakesAnyMeanGap() {
+    QFETCH(std::int64_t, meanGapUs);
+    QFETCH(bool, continuous);
+
+    VirtualLine line;
+    line.bus().setNoise(LineNoise{meanGapUs, 9});
+    QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
+    line.sleep(1000);
+
+    // Continuous noise fills the second back to back; an endless gap brings nothing.
+    QCOMPARE(line.bytesWaiting(), continuous ? 959 : 0);
+}
+
+void LineTest::randomDrawsStayInTheirRange_data() {
+    QTest::addColumn<std::int64_t>("low");
+    QTest::addColumn<std::int64_t>("high");
+
+    using Limits = std::numeric_limits<std::int64_t>;
+    QTest::newRow("ordinary") << std::int64_t(-3) << std::int64_t(3);
+    QTest::newRow("one value") << std::int64_t(5) << std::int64_t(5);
+    QTest::newRow("empty") << std::int64_t(1) << std::int64_t(0);
+    QTest::newRow("reversed") << std::int64_t(10) << std::int64_t(-10);
+    QTest::newRow("every value") << Limits::min() << Limits::max();
+    QTest::newRow("most of them") << Limits::min() + 1 << Limits::max();
+}
+
+void LineTest::randomDrawsStayInTheirRange() {
+    QFETCH(std::int64_t, low);
+    QFETCH(std::int64_t, high);
+
+    Random random(3);
+    for (int draw = 0; draw < 100; ++draw) {
+        const std::int64_t value = random.between(low, high);
+        QVERIFY(value >= low);
+        QVERIFY(value <= std::max(low, high));
+    }
+}
+
+void LineTest::longBacklogGoesOutByteAfterByte_data() {
+    QTest::addColumn<int>("frameCount");
+    QTest::newRow("2200 bytes") << 200;
+    QTest::newRow("8800 bytes") << 800;
+}
+
+void LineTest::longBacklogGoesOutByteAfterByte() {
+    QFETCH(int, frameCount);
+
+    VirtualLine line;
+    Terminal& terminal = line.addTerminal('G', DoorType);
+    TerminalFaults faults;
+    faults.silent = true;  // logs every frame it hears and keeps the line to the PC
+    terminal.setFaults(faults);
+    line.addTerminal('H', DoorType);
+    QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
+
+    // All at once, as a fast writer on a pseudo-terminal hands it over.
+    const QByteArray probe = frames::probe('G');
+    line.write(probe.repeated(frameCount), 0);
+    QCOMPARE(line.nowUs(), std::int64_t(0));
+
+    // Whatever waits behind, the receivers only ever look at the few bytes on the line now.
+    std::size_t mostInFlight = 0;
+    while (auto next = line.bus().nextEventUs()) {
+        line.advanceTo(*next);
+        mostInFlight = std::max(mostInFlight, line.bus().bytesInFlight());
+    }
+    QVERIFY2(mostInFlight <= 2, QByteArray::number(qulonglong(mostInFlight)));
+
+    const std::vector<TerminalEvent> events = line.bus().takeEvents();
+    QCOMPARE(events.size(), std::size_t(frameCount));
+    const QString heard = QStringLiteral("G heard <FF><FF><FF><FF>GG+?02<16>: silent, no answer");
+    for (int frame = 0; frame < frameCount; ++frame) {
+        const auto& event = events[std::size_t(frame)];
+        QCOMPARE(event.text, heard);
+        QCOMPARE(event.timeUs, transmissionEndUs(0, int(probe.size()) * (frame + 1), DefaultBaud));
     }
 }
 

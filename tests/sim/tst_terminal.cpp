@@ -58,6 +58,11 @@ private Q_SLOTS:
     void stopsAnsweringAfterItsLimit();
     void sendsSensorPacketsAtItsInterval_data();
     void sendsSensorPacketsAtItsInterval();
+    void sensorPacketsDueFasterGoBackToBack();
+    void sensorPacketsCostNoWakesWhileUnsent();
+    void longPreamblesFrameAndLogShort_data();
+    void longPreamblesFrameAndLogShort();
+    void readerCountsAPreambleWithoutKeepingIt();
 };
 
 void TerminalTest::answersEachFrame_data() {
@@ -454,6 +459,90 @@ void TerminalTest::sendsSensorPacketsAtItsInterval() {
     sent = terminal.takeTransmissions();
     QCOMPARE(sent.size(), std::size_t(1));
     QCOMPARE(sent[0].bytes, QByteArray("$?"));
+}
+
+void TerminalTest::sensorPacketsDueFasterGoBackToBack() {
+    Terminal terminal('H', DoorType);
+    TerminalFaults faults;
+    faults.sensorPackets = {1, "1"};  // 1 us apart, 8.3 ms long
+    terminal.setFaults(faults);
+    terminal.advanceTo(1'000'000);
+
+    const auto sent = terminal.takeTransmissions();
+    QCOMPARE(sent.size(), std::size_t(120));
+    for (std::size_t i = 1; i < sent.size(); ++i) {
+        QCOMPARE(sent[i].startUs, transmissionEndUs(sent[i - 1].startUs, 8, DefaultBaud));
+    }
+}
+
+void TerminalTest::sensorPacketsCostNoWakesWhileUnsent() {
+    TerminalFaults faults;
+    faults.sensorPackets = {1, "1"};
+
+    // Silent: none are ever sent, so none are due.
+    Terminal silent('H', DoorType);
+    faults.silent = true;
+    silent.setFaults(faults);
+    silent.advanceTo(10);
+    QCOMPARE(silent.nextWakeUs(), std::optional<std::int64_t>());
+
+    // Restarting: the next one is due when it is back.
+    Terminal restarting('H', DoorType);
+    faults.silent = false;
+    restarting.setFaults(faults);
+    hearBytes(restarting, frames::command('H', "$1?"), 100'000);
+    restarting.advanceTo(200'000);
+    QVERIFY(restarting.restarting());
+    const std::int64_t backUs = *restarting.nextWakeUs();
+    QVERIFY2(backUs >= 6'000'000, QByteArray::number(qint64(backUs)));
+    restarting.takeTransmissions();
+    restarting.advanceTo(backUs);
+    QVERIFY(!restarting.restarting());
+    QCOMPARE(sentBytes(restarting), QByteArray::fromHex("FFFFFFFF4747313F"));  // back as G
+}
+
+void TerminalTest::longPreamblesFrameAndLogShort_data() {
+    QTest::addColumn<int>("preambleLength");
+    QTest::addColumn<QString>("logged");
+
+    const QString bytes = QStringLiteral("GG+?02<16>");
+    QTest::newRow("five") << 5 << QStringLiteral("<FF>").repeated(5) + bytes;
+    QTest::newRow("longest shown byte by byte")
+        << 68 << QStringLiteral("<FF>").repeated(68) + bytes;
+    QTest::newRow("one more") << 69 << QStringLiteral("<FF>×69") + bytes;
+    QTest::newRow("a megabyte") << (1 << 20) << QStringLiteral("<FF>×1048576") + bytes;
+}
+
+void TerminalTest::longPreamblesFrameAndLogShort() {
+    QFETCH(int, preambleLength);
+    QFETCH(QString, logged);
+
+    Terminal terminal('G', DoorType);
+    const QByteArray frame = QByteArray(preambleLength, '\xFF') + frames::probe('G').mid(4);
+    hearBytes(terminal, frame, 0);
+
+    QCOMPARE(sentBytes(terminal), QByteArray("$?"));
+    const auto events = terminal.takeEvents();
+    QCOMPARE(events.size(), std::size_t(1));
+    QCOMPARE(events[0].text, QStringLiteral("G heard %1: probe, answered \"$?\"").arg(logged));
+}
+
+void TerminalTest::readerCountsAPreambleWithoutKeepingIt() {
+    FrameReader reader(3'125);
+    for (int i = 0; i < 1 << 20; ++i) {
+        QVERIFY(!reader.take(0xFF, i));
+    }
+    const QByteArray rest = frames::acknowledgement('G').mid(4);
+    std::optional<HeardFrame> frame;
+    for (char byte : rest) {
+        frame = reader.take(std::uint8_t(byte), 1 << 20);
+    }
+
+    QVERIFY(frame);
+    QVERIFY(frame->checkOk);
+    QCOMPARE(frame->index, std::uint8_t('G'));
+    QCOMPARE(frame->preambleLength, std::int64_t(1 << 20));
+    QCOMPARE(frame->raw, rest);
 }
 
 int runTerminalTests(int argc, char** argv) {
