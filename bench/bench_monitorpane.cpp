@@ -1,7 +1,8 @@
-// How the line monitor copes with a long shift: the time the pane takes to take in 1 MB and
-// 10 MB of received traffic at the line's pace, and how long one tick takes once the pane
-// holds 10 MB. The program runs as main() builds it, on the simulated line, with its window
-// shown, so every tick's layout and painting are counted.
+// How the line monitor copes with a long shift: the CPU time the pane takes to take in 10 MB of
+// received traffic tick by tick at the line's pace, how long one tick takes once the pane holds
+// 1, 10 and 50 MB, and the memory the process holds at 50 MB. The program runs as main() builds
+// it, on the simulated line, with its window shown, so every tick's layout and painting are
+// counted.
 #include "Timing.h"
 #include "VirtualLine.h"
 #include "app/Program.h"
@@ -10,14 +11,17 @@
 #include "serial/PortStore.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorPanel.h"
+#include "ui/TrafficPane.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace kalvor;
@@ -53,32 +57,78 @@ QByteArray tickOfTraffic() {
 struct Monitor {
     sim::VirtualLine& line;
     MonitorPanel& monitor;
-    QTextEdit& pane;
+    TrafficPane& pane;
+    qint64 held = 0;
 
-    // One tick with `bytes` waiting, and the window brought up to date; its wall time in us.
-    double tick(const QByteArray& bytes) {
+    struct Time {
+        double wallUs;
+        double cpuUs;
+    };
+
+    // One tick with `bytes` waiting, and the window brought up to date.
+    Time tick(const QByteArray& bytes) {
         const auto lineTimeUs = std::int64_t(bytes.size() * sim::byteTimeUs(sim::DefaultBaud));
         line.injectBytes(bytes, line.nowUs() - lineTimeUs - 1);
+        const double cpuStart = threadCpuUs();
         QElapsedTimer timer;
         timer.start();
         monitor.monitorTick();
         QApplication::processEvents();
-        return double(timer.nsecsElapsed()) / 1000.0;
+        held += bytes.size();
+        return {double(timer.nsecsElapsed()) / 1000.0, threadCpuUs() - cpuStart};
+    }
+
+    static double threadCpuUs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+    }
+
+    void fillTo(qint64 target, const QByteArray& bytes) {
+        while (held < target) {
+            tick(bytes);
+        }
     }
 };
 
 struct TickTimes {
     double medianUs = 0;
     double worstUs = 0;
+    double worstCpuUs = 0;
 };
 
 TickTimes measureTicks(Monitor& monitor, const QByteArray& bytes, int ticks) {
-    std::vector<double> times;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (int i = 0; i < ticks; ++i) {
-        times.push_back(monitor.tick(bytes));
+        const Monitor::Time time = monitor.tick(bytes);
+        wall.push_back(time.wallUs);
+        cpu.push_back(time.cpuUs);
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    std::sort(wall.begin(), wall.end());
+    return {wall[wall.size() / 2], wall.back(), *std::max_element(cpu.begin(), cpu.end())};
+}
+
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> pages = status.readAll().split(' ');
+    return pages.size() > 1 ? pages[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+constexpr qint64 Megabyte = 1'000'000;
+
+void printTicks(const char* what, const TickTimes& times) {
+    std::printf("%-34s %12.3f %12.3f %12.3f\n", what, times.medianUs / 1000, times.worstUs / 1000,
+                times.worstCpuUs / 1000);
 }
 
 }  // namespace
@@ -105,40 +155,57 @@ int main(int argc, char* argv[]) {
     window.findChild<QPushButton*>(QStringLiteral("Button10"))->click();
     // The ticks are driven here, one after another, rather than every 100 ms.
     window.monitorPanel().timer().stop();
+    QApplication::processEvents();
+    const qint64 residentBefore = residentBytes();
 
     Monitor monitor{line, window.monitorPanel(),
-                    *window.findChild<QTextEdit*>(QStringLiteral("RichEdit1"))};
+                    *window.findChild<TrafficPane*>(QStringLiteral("RichEdit1"))};
     const QByteArray traffic = tickOfTraffic();
-    constexpr qsizetype Megabyte = 1'000'000;
+    const QByteArray burst(12'800, 'x');
+    constexpr int MeasuredTicks = 500;
+    constexpr int MeasuredBursts = 20;
 
     std::printf("Line monitor pane, %d bytes per tick (100 ms of a busy line at 9600 baud)\n\n",
                 int(traffic.size()));
-    std::printf("%-44s %12s %14s %14s\n", "pane holds", "total, s", "median tick, us",
-                "worst tick, us");
-    QElapsedTimer total;
-    total.start();
-    qsizetype received = 0;
-    std::vector<double> times;
-    for (qsizetype target : {1 * Megabyte, 10 * Megabyte}) {
-        while (received < target) {
-            times.push_back(monitor.tick(traffic));
-            received += traffic.size();
-        }
-        std::sort(times.begin(), times.end());
-        std::printf("%-44s %12.2f %14.0f %14.0f\n",
-                    qPrintable(QStringLiteral("%1 MB taken in from empty").arg(target / Megabyte)),
-                    double(total.nsecsElapsed()) / 1e9, times[times.size() / 2], times.back());
-    }
 
-    const TickTimes busy = measureTicks(monitor, traffic, 200);
-    std::printf("%-44s %12s %14.0f %14.0f\n", "one tick of 96 bytes, pane at 10 MB", "",
-                busy.medianUs, busy.worstUs);
+    // From empty to 10 MB, every tick through the program; the ticks measured at 1 MB count in.
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    monitor.fillTo(1 * Megabyte, traffic);
+    const TickTimes at1 = measureTicks(monitor, traffic, MeasuredTicks);
+    monitor.fillTo(10 * Megabyte, traffic);
+    const double cpu10 = cpuSeconds() - cpuStart;
+    const double wall10 = double(wall.nsecsElapsed()) / 1e9;
+    const TickTimes at10 = measureTicks(monitor, traffic, MeasuredTicks);
+    monitor.fillTo(50 * Megabyte, traffic);
+    const double cpu50 = cpuSeconds() - cpuStart;
+    const TickTimes at50 = measureTicks(monitor, traffic, MeasuredTicks);
     // After a modal window or a long exchange the port may hold its whole receive queue.
-    const TickTimes burst = measureTicks(monitor, QByteArray(12'800, 'x'), 20);
-    std::printf("%-44s %12s %14.0f %14.0f\n", "one tick of 12800 bytes, pane at 10 MB", "",
-                burst.medianUs, burst.worstUs);
-    std::printf("\npane text: %d characters in %d lines\n",
-                monitor.pane.document()->characterCount() - 1,
-                monitor.pane.document()->blockCount());
+    const TickTimes burstAt50 = measureTicks(monitor, burst, MeasuredBursts);
+    const qint64 residentAfter = residentBytes();
+
+    std::printf("%-34s %8.2f s CPU (%.2f s wall)\n", "10 MB taken in from empty", cpu10, wall10);
+    std::printf("%-34s %8.2f s CPU\n", "50 MB taken in from empty", cpu50);
+    std::printf("\n%-34s %12s %12s %12s\n", "one tick (wall time; CPU time)", "median, ms",
+                "worst, ms", "worst CPU, ms");
+    printTicks("96 bytes, pane at 1 MB", at1);
+    printTicks("96 bytes, pane at 10 MB", at10);
+    printTicks("96 bytes, pane at 50 MB", at50);
+    printTicks("12800 bytes, pane at 50 MB", burstAt50);
+    std::printf("(%d ticks of 96 bytes and %d of 12800 bytes at each size)\n", MeasuredTicks,
+                MeasuredBursts);
+
+    const double held = double(monitor.pane.characterCount());
+    std::printf(
+        "\nresident memory with the pane at %.1f MB: %.1f MB (%.1f MB before the first "
+        "byte)\n",
+        held / 1e6, double(residentAfter) / 1e6, double(residentBefore) / 1e6);
+    std::printf("grown by %.2f bytes per byte held; bound 3 bytes per byte + 60 MB = %.1f MB\n",
+                double(residentAfter - residentBefore) / held, (3 * held + 60e6) / 1e6);
+    std::printf("pane: %lld bytes in %lld runs, %lld lines\n",
+                static_cast<long long>(monitor.pane.characterCount()),
+                static_cast<long long>(monitor.pane.log().runCount()),
+                static_cast<long long>(monitor.pane.lineCount()));
     return 0;
 }

@@ -41,16 +41,11 @@ QChar paneCharacter(std::uint8_t byte) {
     return characters[byte];
 }
 
-QString paneText(const QByteArray& bytes, int column) {
-    QString text;
-    text.reserve(bytes.size() + bytes.size() / PaneLineLength + 1);
+QString paneText(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (char byte : bytes) {
-        if (column >= PaneLineLength) {
-            text.append(QLatin1Char('\n'));
-            column = 0;
-        }
-        text.append(paneCharacter(std::uint8_t(byte)));
-        ++column;
+        *out++ = paneCharacter(std::uint8_t(byte));
     }
     return text;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <cstdint>
@@ -14,13 +14,8 @@ namespace kalvor {
 // two bytes with no visible character in Windows-1251 (0x98, the soft hyphen 0xAD) show as �.
 QChar paneCharacter(std::uint8_t byte);
 
-// The pane keeps its lines this many bytes long: a line of text that never ends would make
-// every append lay the whole traffic out again.
-constexpr int PaneLineLength = 80;
-
-// The characters for `bytes`, appended where the current line already holds `column`
-// characters: a line break goes in before every byte that would make a line longer than
-// PaneLineLength.
-QString paneText(const QByteArray& bytes, int column);
+// The characters for `bytes`, one for each byte, with no line breaks of their own: the pane
+// wraps the text where its width ends.
+QString paneText(QByteArrayView bytes);
 
 }  // namespace kalvor

@@ -1,24 +1,22 @@
 #include "ui/MonitorPane.h"
 
-#include "monitor/PaneText.h"
 #include "ui/FieldColours.h"
+#include "ui/TrafficPane.h"
 
-#include <QTextCursor>
-#include <QTextEdit>
-#include <algorithm>
+#include <QDateTime>
 
 namespace kalvor {
 
-const QColor MonitorPane::ReceivedColour = QColor(0, 0, 0);
-const QColor MonitorPane::SentColour = QColor(255, 0, 0);
-
-MonitorPane::MonitorPane(QTextEdit& pane) : pane_(pane) {
-    // A shift of traffic would otherwise be kept twice, once more as undo steps.
-    pane_.document()->setUndoRedoEnabled(false);
+namespace {
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
 }
+}  // namespace
 
-int MonitorPane::textLength() const {
-    return pane_.document()->characterCount() - 1;
+MonitorPane::MonitorPane(TrafficPane& pane) : pane_(pane) {}
+
+qint64 MonitorPane::monitorEnd() const {
+    return pane_.characterCount();
 }
 
 void MonitorPane::prepareAtStartup() {
@@ -35,52 +33,24 @@ void MonitorPane::showRunning() {
 
 void MonitorPane::clear() {
     pane_.clear();
-    pane_.moveCursor(QTextCursor::Start);
-    pane_.setTextColor(ReceivedColour);
-    monitorEnd_ = 0;
 }
 
 void MonitorPane::showReceived(const QByteArray& bytes) {
-    insert(monitorEnd_, bytes, ReceivedColour);
-    monitorEnd_ = textLength();
+    pane_.append(bytes, TrafficLog::Direction::Received, nowMs());
 }
 
 void MonitorPane::echoSent(const QByteArray& bytes) {
     focusForEcho();
-    insert(monitorEnd_, bytes, SentColour);
-    monitorEnd_ = textLength();
-    makeReadOnly();
+    pane_.append(bytes, TrafficLog::Direction::Sent, nowMs());
 }
 
 void MonitorPane::echoAcknowledgement(const QByteArray& bytes) {
-    focusForEcho();
-    insert(textLength(), bytes, SentColour);
-    monitorEnd_ = textLength();
-    makeReadOnly();
-}
-
-void MonitorPane::makeReadOnly() {
-    pane_.setReadOnly(true);
+    echoSent(bytes);
 }
 
 void MonitorPane::focusForEcho() {
     pane_.setEnabled(true);
     pane_.setFocus();
-}
-
-void MonitorPane::insert(int position, const QByteArray& bytes, const QColor& colour) {
-    if (bytes.isEmpty()) {
-        return;
-    }
-    QTextCursor caret = pane_.textCursor();
-    // Text the user deleted since the last append can leave monitorEnd_ past the end.
-    caret.setPosition(std::min(position, textLength()));
-    QTextCharFormat format;
-    format.setForeground(colour);
-    caret.insertText(paneText(bytes, caret.positionInBlock()), format);
-    pane_.setTextCursor(caret);
-    // What the user types next is black again.
-    pane_.setTextColor(ReceivedColour);
 }
 
 }  // namespace kalvor

@@ -3,28 +3,22 @@
 #include "monitor/LineMonitor.h"
 
 #include <QByteArray>
-#include <QColor>
-
-class QTextEdit;
+#include <QtGlobal>
 
 namespace kalvor {
 
+class TrafficPane;
+
 // The monitor pane at the bottom of the main window: received bytes in black, sent bytes in
-// red, each run inserted where the last append ended.
+// red, each run after the last. Nobody types into the pane, so the next run always goes in at
+// the end of its text.
 class MonitorPane : public MonitorView {
 public:
-    static const QColor ReceivedColour;
-    static const QColor SentColour;
+    explicit MonitorPane(TrafficPane& pane);
 
-    explicit MonitorPane(QTextEdit& pane);
-
-    QTextEdit& widget() { return pane_; }
-    // The character count of the pane's whole text.
-    int textLength() const;
-    // Where the next run goes in.
-    int monitorEnd() const { return monitorEnd_; }
-    // The next run goes in at the end of the text, after whatever the user typed.
-    void moveEndToText() { monitorEnd_ = textLength(); }
+    TrafficPane& widget() { return pane_; }
+    // Where the next run goes in: the character count of the pane's whole text.
+    qint64 monitorEnd() const;
 
     // Empty, menu-coloured and disabled, as before the monitor was ever started.
     void prepareAtStartup();
@@ -32,20 +26,17 @@ public:
     void showRunning();
     void clear();
 
-    // Received bytes go in at the monitor's end in black.
+    // Received bytes go in in black.
     void showReceived(const QByteArray& bytes) override;
-    // Sent bytes go in at the monitor's end in red; the pane is read-only from then on.
+    // Sent bytes go in in red, with the pane enabled and focused.
     void echoSent(const QByteArray& bytes);
-    // A sensor acknowledgement goes in at the end of the text in red; read-only from then on.
+    // A sensor acknowledgement goes in in red, as a sent run.
     void echoAcknowledgement(const QByteArray& bytes) override;
-    void makeReadOnly();
 
 private:
-    void insert(int position, const QByteArray& bytes, const QColor& colour);
     void focusForEcho();
 
-    QTextEdit& pane_;
-    int monitorEnd_ = 0;
+    TrafficPane& pane_;
 };
 
 }  // namespace kalvor

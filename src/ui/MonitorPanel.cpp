@@ -4,12 +4,12 @@
 #include "monitor/RawSender.h"
 #include "serial/LineWorker.h"
 #include "ui/LineControls.h"
+#include "ui/TrafficPane.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextEdit>
 
 namespace kalvor {
 
@@ -42,11 +42,10 @@ void MonitorPanel::stopMonitor() {
     timer_.stop();
     controls_.stopButton->setEnabled(false);
     lineControls_.setEnabled(controls_.startButton, true);
-    pane_.moveEndToText();
 }
 
 void MonitorPanel::clearMonitor() {
-    QTextEdit& pane = pane_.widget();
+    TrafficPane& pane = pane_.widget();
     if (controls_.stopButton->isEnabled()) {
         pane.setEnabled(true);
         pane.setFocus();
@@ -90,7 +89,6 @@ void MonitorPanel::sendTextOnEnter() {
 void MonitorPanel::sendFile() {
     const auto path = line_.rawSender.chooseFile();
     if (!path) {
-        pane_.makeReadOnly();
         return;
     }
     // The monitor's Stop ends the sending, whether or not the monitor runs.

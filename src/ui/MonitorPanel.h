@@ -10,7 +10,6 @@ class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTextEdit;
 class QWidget;
 
 namespace kalvor {
@@ -19,6 +18,7 @@ class LineControls;
 class LineMonitor;
 class LineWorker;
 class RawSender;
+class TrafficPane;
 
 // The main window's monitor group: while started, a timer has the line worker move what the
 // line received into the pane and, when asked, acknowledge the terminals' sensor packets; raw
@@ -28,7 +28,7 @@ class MonitorPanel : public QObject {
 public:
     struct Controls {
         QWidget* window;
-        QTextEdit* pane;
+        TrafficPane* pane;
         QPushButton* startButton;
         QPushButton* stopButton;
         QCheckBox* answerSensorsBox;

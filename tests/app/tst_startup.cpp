@@ -3,6 +3,7 @@
 #include "ui/FieldColours.h"
 #include "ui/IndexSelector.h"
 #include "ui/PortDialog.h"
+#include "ui/TrafficPane.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextEdit>
 #include <QtTest>
 
 using namespace kalvor;
@@ -66,8 +66,8 @@ void StartupTest::firstRunShowsTheLockedSelectionAndNoPort() {
     QCOMPARE(portButtonsChecked(fixture), (QList<bool>{false, false, false, false}));
 
     QVERIFY(!fixture.find<QPushButton>("Button13")->isEnabled());
-    auto* pane = fixture.find<QTextEdit>("RichEdit1");
-    QVERIFY(pane->toPlainText().isEmpty());
+    auto* pane = fixture.find<TrafficPane>("RichEdit1");
+    QCOMPARE(pane->characterCount(), qint64(0));
     QVERIFY(!pane->isEnabled());
     QCOMPARE(fieldBackground(pane), systemMenuColour());
     QVERIFY(fixture.find<QRadioButton>("RadioButton1")->isChecked());

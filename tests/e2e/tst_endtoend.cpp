@@ -6,6 +6,7 @@
 #include "ui/IndexSelector.h"
 #include "ui/MemoryTestDialog.h"
 #include "ui/ProgressDialog.h"
+#include "ui/TrafficPane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -370,9 +370,9 @@ void EndToEndTest::aReadUnderEndlessNoiseEndsWithinItsBound() {
              qPrintable(program.notifier.messages.first()));
 
     // The monitor carries on with the noise.
-    auto* pane = program.find<QTextEdit>("RichEdit1");
-    const qsizetype shown = pane->toPlainText().size();
-    QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().size() > shown + 20, 3'000);
+    auto* pane = program.find<TrafficPane>("RichEdit1");
+    const qint64 shown = pane->characterCount();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->characterCount() > shown + 20, 3'000);
     program.click("Button13");
 }
 

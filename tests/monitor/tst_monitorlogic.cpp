@@ -3,6 +3,7 @@
 #include "monitor/RawSend.h"
 #include "monitor/RawSender.h"
 #include "monitor/SensorPacketRecogniser.h"
+#include "monitor/TrafficLog.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
 
@@ -39,8 +40,9 @@ private Q_SLOTS:
     void paneCharacters_data();
     void paneCharacters();
     void everyVisibleByteIsRecognisable();
-    void paneLines_data();
-    void paneLines();
+    void trafficLog_data();
+    void trafficLog();
+    void trafficLogCostsAByteABytePlusItsRuns();
 };
 
 void TestMonitorLogic::sensorPackets_data() {
@@ -273,7 +275,7 @@ void TestMonitorLogic::paneCharacters() {
     QFETCH(int, byte);
     QFETCH(int, character);
     QCOMPARE(int(paneCharacter(std::uint8_t(byte)).unicode()), character);
-    QCOMPARE(paneText(QByteArray(1, char(byte)), 0), QString(QChar(character)));
+    QCOMPARE(paneText(QByteArray(1, char(byte))), QString(QChar(character)));
 }
 
 void TestMonitorLogic::everyVisibleByteIsRecognisable() {
@@ -291,32 +293,94 @@ void TestMonitorLogic::everyVisibleByteIsRecognisable() {
     }
 }
 
-void TestMonitorLogic::paneLines_data() {
-    QTest::addColumn<int>("count");   // bytes 'x'
-    QTest::addColumn<int>("column");  // characters already in the line
-    QTest::addColumn<QList<int>>("lineLengths");
+void TestMonitorLogic::trafficLog_data() {
+    // Runs as "r" (received) or "s" (sent) and a length; the bytes count up from 0.
+    QTest::addColumn<QStringList>("runs");
 
-    QTest::newRow("nothing") << 0 << 0 << QList<int>{0};
-    QTest::newRow("nothing at a full line") << 0 << 80 << QList<int>{0};
-    QTest::newRow("one full line") << 80 << 0 << QList<int>{80};
-    QTest::newRow("one byte more") << 81 << 0 << QList<int>{80, 1};
-    QTest::newRow("two full lines") << 160 << 0 << QList<int>{80, 80};
-    QTest::newRow("the line filled up") << 3 << 78 << QList<int>{2, 1};
-    QTest::newRow("at a full line") << 1 << 80 << QList<int>{0, 1};
-    QTest::newRow("past a line the user made longer") << 2 << 95 << QList<int>{0, 2};
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("one run") << QStringList{"r5"};
+    QTest::newRow("an empty run adds none") << QStringList{"r3", "s0", "r2"};
+    QTest::newRow("runs of one way stay apart") << QStringList{"r3", "r4", "s1", "s2"};
+    // The bytes are kept in pieces of 64 KiB.
+    QTest::newRow("a run up to a piece's end") << QStringList{"r65535", "s1", "r1"};
+    QTest::newRow("a run over a piece's end") << QStringList{"s65530", "r10", "s3"};
+    QTest::newRow("a run over several pieces") << QStringList{"r7", "s200000", "r1"};
 }
 
-void TestMonitorLogic::paneLines() {
-    QFETCH(int, count);
-    QFETCH(int, column);
-    QFETCH(QList<int>, lineLengths);
+void TestMonitorLogic::trafficLog() {
+    QFETCH(QStringList, runs);
 
-    QList<int> lengths;
-    for (const QString& line : paneText(QByteArray(count, 'x'), column).split(QLatin1Char('\n'))) {
-        QVERIFY(line == QString(line.size(), QLatin1Char('x')));
-        lengths.append(int(line.size()));
+    TrafficLog log;
+    QByteArray all;
+    QList<qint64> starts;
+    for (const QString& run : runs) {
+        QByteArray bytes(run.mid(1).toInt(), Qt::Uninitialized);
+        for (char& byte : bytes) {
+            byte = char(all.size() + (&byte - bytes.data()));
+        }
+        const auto direction =
+            run[0] == u's' ? TrafficLog::Direction::Sent : TrafficLog::Direction::Received;
+        if (!bytes.isEmpty()) {
+            starts.append(all.size());
+        }
+        log.append(bytes, direction, 1000 + starts.size());
+        all += bytes;
     }
-    QCOMPARE(lengths, lineLengths);
+
+    QCOMPARE(log.size(), qint64(all.size()));
+    QCOMPARE(log.bytes(0, log.size()), all);
+    QCOMPARE(log.text(0, log.size()), paneText(all));
+    QCOMPARE(log.runCount(), qint64(starts.size()));
+    int nonEmpty = 0;
+    for (const QString& run : runs) {
+        if (run.mid(1).toInt() == 0) {
+            continue;
+        }
+        const TrafficLog::Run& stored = log.run(nonEmpty);
+        QCOMPARE(stored.start, starts[nonEmpty]);
+        QCOMPARE(stored.timeMs, qint64(1000 + nonEmpty + 1));
+        QCOMPARE(stored.direction == TrafficLog::Direction::Sent, run[0] == u's');
+        const qint64 end = log.runEnd(nonEmpty);
+        QCOMPARE(end - stored.start, qint64(run.mid(1).toInt()));
+        QCOMPARE(log.runAt(stored.start), qint64(nonEmpty));
+        QCOMPARE(log.runAt(end - 1), qint64(nonEmpty));
+        ++nonEmpty;
+    }
+    QCOMPARE(log.runAt(-1), qint64(-1));
+    QCOMPARE(log.runAt(log.size()), qint64(-1));
+    // Any range, also one that runs over the end.
+    for (const auto& [from, to] : {std::pair<qint64, qint64>{1, 3},
+                                   {65530, 65541},
+                                   {qint64(all.size()) - 2, qint64(all.size()) + 5}}) {
+        QCOMPARE(log.bytes(from, to), all.mid(from, std::max<qint64>(0, to - from)));
+    }
+
+    log.clear();
+    QCOMPARE(log.size(), qint64(0));
+    QCOMPARE(log.runCount(), qint64(0));
+    QCOMPARE(log.bytes(0, 10), QByteArray());
+    log.append("xy", TrafficLog::Direction::Sent, 5);
+    QCOMPARE(log.bytes(0, 2), QByteArray("xy"));
+    QCOMPARE(log.runAt(1), qint64(0));
+}
+
+void TestMonitorLogic::trafficLogCostsAByteABytePlusItsRuns() {
+    if (residentBytes() < 0) {
+        QSKIP("no /proc/self/statm here");
+    }
+    // Forty megabytes in ticks of 96 bytes, as a busy line brings them.
+    constexpr qint64 Size = 40'000'000;
+    const QByteArray tick(96, 'x');
+    TrafficLog log;
+    const qint64 before = residentBytes();
+    qint64 held = 0;
+    for (; held < Size; held += tick.size()) {
+        log.append(tick, TrafficLog::Direction::Received, held);
+    }
+    const qint64 grown = residentBytes() - before;
+    QCOMPARE(log.size(), held);
+    // A byte and a quarter: the bytes, and 24 bytes of run for every 96.
+    QVERIFY2(grown < Size * 3 / 2, qPrintable(QString::number(grown)));
 }
 
 QTEST_GUILESS_MAIN(TestMonitorLogic)

@@ -2,20 +2,25 @@
 #include "ProgramFixture.h"
 #include "Timing.h"
 #include "monitor/LineMonitor.h"
+#include "monitor/PaneText.h"
 #include "monitor/RawSender.h"
 #include "serial/PortStore.h"
 #include "ui/FieldColours.h"
 #include "ui/MonitorPanel.h"
+#include "ui/TrafficPane.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextEdit>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace kalvor;
@@ -32,27 +37,45 @@ QByteArray acknowledgement(char index) {
     return hex("FFFFFFFF") + QByteArray(2, index) + hex("2B3F14");
 }
 
-// The pane's text as runs of one colour, "black:..." or "red:...", lines joined by '\n'.
-QStringList paneRuns(const QTextEdit* pane) {
+// The pane as a screen reader reads it.
+QAccessibleTextInterface* accessibleText(QWidget* pane) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane);
+    return accessible != nullptr ? accessible->textInterface() : nullptr;
+}
+
+QString shownText(QWidget* pane) {
+    QAccessibleTextInterface* text = accessibleText(pane);
+    return text->text(0, text->characterCount());
+}
+
+// The pane's text as runs of one colour, "black:..." or "red:...".
+QStringList paneRuns(QWidget* pane) {
+    QAccessibleTextInterface* text = accessibleText(pane);
     QStringList runs;
     QString lastColour;
-    const QTextDocument* document = pane->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block != document->begin()) {
-            runs.last() += QLatin1Char('\n');
-        }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QColor colour = fragment.charFormat().foreground().color();
-            const QString name = colour == QColor(0, 0, 0)     ? QStringLiteral("black")
-                                 : colour == QColor(255, 0, 0) ? QStringLiteral("red")
-                                                               : colour.name();
-            if (name == lastColour) {
-                runs.last() += fragment.text();
-            } else {
-                runs.append(name + QLatin1Char(':') + fragment.text());
-                lastColour = name;
+    int start = 0;
+    int end = 0;
+    for (int offset = 0; offset < text->characterCount(); offset = end) {
+        QString colour = QStringLiteral("none");
+        const QStringList attributes =
+            text->attributes(offset, &start, &end).split(u';', Qt::SkipEmptyParts);
+        for (const QString& attribute : attributes) {
+            if (attribute.startsWith(QLatin1String("fg-color:"))) {
+                colour = attribute.mid(9);
             }
+        }
+        if (start != offset || end <= offset) {
+            return {
+                QStringLiteral("bad attribute range %1-%2 at %3").arg(start).arg(end).arg(offset)};
+        }
+        const QString name = colour == QLatin1String("rgb(0,0,0)")     ? QStringLiteral("black")
+                             : colour == QLatin1String("rgb(255,0,0)") ? QStringLiteral("red")
+                                                                       : colour;
+        if (name == lastColour) {
+            runs.last() += text->text(start, end);
+        } else {
+            runs.append(name + QLatin1Char(':') + text->text(start, end));
+            lastColour = name;
         }
     }
     return runs;
@@ -84,9 +107,16 @@ private Q_SLOTS:
     void answersTheSimulatedTerminalsPackets();
     void continuousTrafficIsTakenTickByTickWithoutLoss();
     void noTickTakesAnExchangesAnswer();
-    void userEditsBeforeTheNextTick_data();
-    void userEditsBeforeTheNextTick();
-    void longTrafficIsShownInLinesOfEightyBytes();
+    void userKeysBeforeTheNextTick_data();
+    void userKeysBeforeTheNextTick();
+    void longTrafficIsOneTextWrappedAtThePanesWidth();
+    void theViewFollowsTheEndUnlessScrolledBack();
+    void theScreenShowsWhatAFreshDrawingShows_data();
+    void theScreenShowsWhatAFreshDrawingShows();
+    void accessibleTextIsTheTrafficWithTheColourOfEachRun();
+    void copyGivesTheSelectedBytesText_data();
+    void copyGivesTheSelectedBytesText();
+    void clearEmptiesTextSelectionAndView();
 
     void sendString_data();
     void sendString();
@@ -98,7 +128,7 @@ private Q_SLOTS:
     void sendFileRemembersTheChoiceAndReadsTheFileAfresh();
     void stopEndsALongFile_data();
     void stopEndsALongFile();
-    void cancelledFileDialogOnlyMakesThePaneReadOnly();
+    void cancelledFileDialogSendsNothing();
     void unreadableFile_data();
     void unreadableFile();
     void withNoPortOpen();
@@ -125,8 +155,10 @@ private:
         }
         return path;
     }
-    QTextEdit* pane() const { return fixture_->find<QTextEdit>("RichEdit1"); }
-    int monitorEnd() { return fixture_->window().monitorPanel().pane().monitorEnd(); }
+    TrafficPane* pane() const { return fixture_->find<TrafficPane>("RichEdit1"); }
+    int monitorEnd() { return int(fixture_->window().monitorPanel().pane().monitorEnd()); }
+    // Laid out at the pane's real size, as only a shown window is.
+    void showWindow() { fixture_->window().show(); }
     void chooseAddCheckBytes(int clicks) {
         for (int i = 0; i < clicks; ++i) {
             fixture_->find<QAction>("N4")->trigger();
@@ -208,11 +240,9 @@ void MonitorWindowTest::monitorStates() {
     QCOMPARE(fixture_->find<QPushButton>("Button13")->isEnabled(), running);
     QCOMPARE(pane()->isEnabled(), paneEnabled);
     QCOMPARE(fieldBackground(pane()), windowColour ? systemWindowColour() : systemMenuColour());
-    QCOMPARE(pane()->toPlainText(), text);
+    QCOMPARE(shownText(pane()), text);
     QCOMPARE(monitorEnd(), int(text.size()));
     QCOMPARE(focusOf(*fixture_), focus);
-    // Only an echo makes the pane read-only.
-    QVERIFY(!pane()->isReadOnly());
     QVERIFY(fixture_->frames().isEmpty());
 }
 
@@ -220,10 +250,10 @@ void MonitorWindowTest::bytesFromBeforeStartAreNeverShown() {
     arrived("old");
     click("Button10");
     tick();
-    QCOMPARE(pane()->toPlainText(), QString());
+    QCOMPARE(shownText(pane()), QString());
 
     receive("new");
-    QCOMPARE(pane()->toPlainText(), QStringLiteral("new"));
+    QCOMPARE(shownText(pane()), QStringLiteral("new"));
 }
 
 void MonitorWindowTest::sensorPacketsInATick_data() {
@@ -276,8 +306,7 @@ void MonitorWindowTest::sensorPacketsInATick() {
     }
     QCOMPARE(paneRuns(pane()), runs);
     QCOMPARE(fixture_->frames(), frames);
-    QCOMPARE(monitorEnd(), int(pane()->toPlainText().size()));
-    QCOMPARE(pane()->isReadOnly(), !frames.isEmpty());
+    QCOMPARE(monitorEnd(), int(shownText(pane()).size()));
     QVERIFY(fixture_->notifier.messages.isEmpty());
 }
 
@@ -337,8 +366,7 @@ void MonitorWindowTest::answersTheSimulatedTerminalsPackets() {
     if (!answer) {
         runs << QStringLiteral("black:") + traffic;
     }
-    QCOMPARE(paneRuns(pane()).join(QLatin1Char('|')).remove(QLatin1Char('\n')),
-             runs.join(QLatin1Char('|')));
+    QCOMPARE(paneRuns(pane()).join(QLatin1Char('|')), runs.join(QLatin1Char('|')));
     QCOMPARE(fixture_->frames(), frames);
 
     int acknowledgementsHeard = 0;
@@ -365,7 +393,7 @@ void MonitorWindowTest::continuousTrafficIsTakenTickByTickWithoutLoss() {
         ++ticks;
         // Each tick ends after about two reads' waits, however much keeps coming.
         QVERIFY(fixture_->line.nowUs() - before < 210'000);
-        shown = pane()->toPlainText().remove(QLatin1Char('\n'));
+        shown = shownText(pane());
     } while (shown.size() < traffic.size() && ticks < 100);
 
     QCOMPARE(shown, QString::fromLatin1(traffic));
@@ -385,63 +413,321 @@ void MonitorWindowTest::noTickTakesAnExchangesAnswer() {
     QCOMPARE(fixture.frames().size(), 1);
     QCOMPARE(fixture.notifier.messages, QStringList{});
     QCOMPARE(fixture.find<QLineEdit>("Edit1")->text(), QStringLiteral("-----"));
-    QCOMPARE(fixture.find<QTextEdit>("RichEdit1")->toPlainText(), QString());
+    QCOMPARE(shownText(fixture.find<TrafficPane>("RichEdit1")), QString());
 }
 
-void MonitorWindowTest::userEditsBeforeTheNextTick_data() {
-    QTest::addColumn<QString>("edit");
+void MonitorWindowTest::userKeysBeforeTheNextTick_data() {
+    QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("end");
 
-    // The next bytes go where the last ones ended; MonitorEnd is the length after an append.
-    QTest::newRow("typed after the traffic") << "type"
-                                             << "abcdxy" << 6;
-    QTest::newRow("typed, stopped and started again") << "type, restart"
-                                                      << "abcxyd" << 6;
-    QTest::newRow("all deleted") << "delete all"
-                                 << "d" << 1;
-    QTest::newRow("the end deleted, caret at the start") << "delete the end"
-                                                         << "ad" << 2;
+    // Nobody types into the pane, so the next bytes always go in at the end of its text.
+    QTest::newRow("typing after the traffic") << "type"
+                                              << "abcd";
+    QTest::newRow("typing, stopped and started again") << "type, restart"
+                                                       << "abcd";
+    QTest::newRow("all selected, Delete and Backspace") << "delete all"
+                                                        << "abcd";
+    QTest::newRow("the end selected and cut, caret at the start") << "cut the end"
+                                                                  << "abcd";
+    QTest::newRow("cleared") << "clear"
+                             << "d";
 }
 
-void MonitorWindowTest::userEditsBeforeTheNextTick() {
-    QFETCH(QString, edit);
+void MonitorWindowTest::userKeysBeforeTheNextTick() {
+    QFETCH(QString, keys);
     QFETCH(QString, text);
-    QFETCH(int, end);
 
     click("Button10");
     receive("abc");
-    if (edit.startsWith(QLatin1String("type"))) {
-        QTest::keyClicks(pane(), "xy");  // at the caret, which the last append left at the end
+    if (keys.startsWith(QLatin1String("type"))) {
+        QTest::keyClicks(pane(), "xy");
+        QTest::keyClick(pane(), Qt::Key_Return);
+    } else if (keys == QLatin1String("delete all")) {
+        QTest::keyClick(pane(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pane(), Qt::Key_Delete);
+        QTest::keyClick(pane(), Qt::Key_Backspace);
+    } else if (keys == QLatin1String("cut the end")) {
+        QTest::keyClick(pane(), Qt::Key_Left);
+        QTest::keyClick(pane(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(pane(), Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(pane(), Qt::Key_Home, Qt::ControlModifier);
     } else {
-        QTextCursor cursor(pane()->document());
-        cursor.setPosition(edit.endsWith(QLatin1String("all")) ? 0 : 1);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        pane()->moveCursor(QTextCursor::Start);
+        click("Button11");
     }
-    if (edit.endsWith(QLatin1String("restart"))) {
+    if (keys.endsWith(QLatin1String("restart"))) {
         click("Button13");
         click("Button10");
     }
     receive("d");
-    QCOMPARE(pane()->toPlainText(), text);
-    QCOMPARE(monitorEnd(), end);
+    QCOMPARE(shownText(pane()), text);
+    QCOMPARE(monitorEnd(), int(text.size()));
 }
 
-void MonitorWindowTest::longTrafficIsShownInLinesOfEightyBytes() {
+void MonitorWindowTest::longTrafficIsOneTextWrappedAtThePanesWidth() {
+    showWindow();
     click("Button10");
     receive(QByteArray(200, 'r'));
-    QCOMPARE(pane()->toPlainText(),
-             QString(80, u'r') + '\n' + QString(80, u'r') + '\n' + QString(40, u'r'));
-    QCOMPARE(monitorEnd(), 202);
+    QCOMPARE(shownText(pane()), QString(200, u'r'));
+    QCOMPARE(monitorEnd(), 200);
 
-    // The echo goes on in the same line.
+    // The echo goes on in the same text.
     fixture_->find<QLineEdit>("Edit11")->setText(QString(50, u's'));
     click("Button12");
-    QCOMPARE(paneRuns(pane()).last(),
-             QStringLiteral("red:") + QString(40, u's') + '\n' + QString(10, u's'));
-    QCOMPARE(monitorEnd(), 253);
+    QCOMPARE(paneRuns(pane()), (QStringList{QStringLiteral("black:") + QString(200, u'r'),
+                                            QStringLiteral("red:") + QString(50, u's')}));
+    QCOMPARE(monitorEnd(), 250);
+
+    // Shown in as many lines as the width takes, every line filled but the last, and again
+    // when the width changes.
+    for (const int width : {pane()->width(), pane()->width() / 2 + 17, pane()->width()}) {
+        pane()->resize(width, pane()->height());
+        const int available = pane()->viewport()->width();
+        QVERIFY(pane()->lineCount() > 1);
+        QString lines;
+        for (qint64 line = 0; line < pane()->lineCount(); ++line) {
+            const qint64 start = pane()->lineStart(line);
+            const qint64 end = pane()->lineEnd(line);
+            QVERIFY(end > start);
+            const QRect last = pane()->characterRect(end - 1);
+            QVERIFY2(last.right() < available, qPrintable(QString::number(line)));
+            if (line + 1 < pane()->lineCount()) {
+                QVERIFY(last.right() + last.width() >= available - 8);
+                QCOMPARE(pane()->characterRect(end).left(), pane()->characterRect(0).left());
+            }
+            lines += pane()->text(start, end);
+        }
+        QCOMPARE(lines, shownText(pane()));
+    }
+}
+
+void MonitorWindowTest::theViewFollowsTheEndUnlessScrolledBack() {
+    showWindow();
+    click("Button10");
+    QScrollBar* bar = pane()->verticalScrollBar();
+    receive(QByteArray(2000, 'a'));
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    receive(QByteArray(500, 'b'));
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // Scrolled back, the view stays where the user left it while the traffic goes on.
+    QTest::keyClick(pane(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), 0);
+    const int oldMaximum = bar->maximum();
+    receive(QByteArray(500, 'c'));
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(bar->maximum() > oldMaximum);
+    QCOMPARE(pane()->cursorPosition(), qint64(0));
+
+    // Back at the end, it follows again.
+    QTest::keyClick(pane(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(bar->value(), bar->maximum());
+    receive(QByteArray(500, 'd'));
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(shownText(pane()).size(), 3500);
+}
+
+void MonitorWindowTest::theScreenShowsWhatAFreshDrawingShows_data() {
+    // "tick N": a tick bringing N bytes of every value; "back": two pages back; "select": 30
+    // characters more selected with the keyboard; "clear": "Очистить".
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("following the end") << QStringList(40, QStringLiteral("tick 96"));
+    QTest::newRow("ticks of every size") << QStringList{
+        "tick 1", "tick 7", "tick 96", "tick 300", "tick 12800", "tick 2", "tick 96"};
+    QTest::newRow("scrolled back")
+        << QStringList{"tick 3000", "back", "tick 96", "tick 96", "tick 700", "tick 96"};
+    QTest::newRow("selecting while the traffic goes on")
+        << QStringList{"tick 500", "select", "tick 96", "select", "tick 96"};
+    QTest::newRow("cleared") << QStringList{"tick 3000", "clear", "tick 50"};
+}
+
+void MonitorWindowTest::theScreenShowsWhatAFreshDrawingShows() {
+    QFETCH(QStringList, steps);
+
+    // The pane draws only what changed and moves the rest; what reaches the screen must be the
+    // whole pane as it would be drawn anew.
+    showWindow();
+    click("Button10");
+    int sent = 0;
+    for (const QString& step : steps) {
+        if (step.startsWith(QLatin1String("tick "))) {
+            QByteArray bytes(step.mid(5).toInt(), Qt::Uninitialized);
+            for (char& byte : bytes) {
+                byte = char(sent++ * 37 % 256);
+            }
+            receive(bytes);
+        } else if (step == QLatin1String("back")) {
+            QTest::keyClick(pane(), Qt::Key_PageUp);
+            QTest::keyClick(pane(), Qt::Key_PageUp);
+        } else if (step == QLatin1String("select")) {
+            for (int i = 0; i < 30; ++i) {
+                QTest::keyClick(pane(), Qt::Key_Left, Qt::ShiftModifier);
+            }
+        } else {
+            click("Button11");
+        }
+        QApplication::processEvents();
+    }
+
+    QWidget& window = fixture_->window();
+    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+    const QRect paneOnScreen(pane()->mapTo(&window, QPoint()), pane()->size());
+    QCOMPARE(screen.copy(paneOnScreen).convertToFormat(QImage::Format_RGB32),
+             pane()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void MonitorWindowTest::accessibleTextIsTheTrafficWithTheColourOfEachRun() {
+    // Ten kilobytes of every byte value, in runs of either way and of any length.
+    MonitorPane& monitorPane = fixture_->window().monitorPanel().pane();
+    QRandomGenerator random(1251);
+    QString expectedText;
+    QStringList expectedRuns;
+    bool lastSent = false;
+    for (int shown = 0; shown < 10'000;) {
+        QByteArray bytes(random.bounded(1, 300), Qt::Uninitialized);
+        for (char& byte : bytes) {
+            byte = char(random.bounded(256));
+        }
+        const bool sent = random.bounded(3) == 0;
+        if (sent) {
+            monitorPane.echoSent(bytes);
+        } else {
+            monitorPane.showReceived(bytes);
+        }
+        QString text;
+        for (char byte : bytes) {
+            text += paneCharacter(std::uint8_t(byte));
+        }
+        expectedText += text;
+        if (shown > 0 && sent == lastSent) {
+            expectedRuns.last() += text;
+        } else {
+            expectedRuns.append((sent ? QStringLiteral("red:") : QStringLiteral("black:")) + text);
+        }
+        lastSent = sent;
+        shown += int(bytes.size());
+    }
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane());
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->state().multiLine);
+    QVERIFY(accessible->state().readOnly);
+    QVERIFY(!accessible->state().editable);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Данные в линии"));
+    QCOMPARE(accessible->text(QAccessible::Value), expectedText);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->characterCount(), int(expectedText.size()));
+    QCOMPARE(text->text(0, text->characterCount()), expectedText);
+    QCOMPARE(text->text(1000, 1010), expectedText.mid(1000, 10));
+    QCOMPARE(paneRuns(pane()), expectedRuns);
+    QCOMPARE(monitorEnd(), int(expectedText.size()));
+
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->textAtOffset(5, QAccessible::CharBoundary, &start, &end),
+             expectedText.mid(5, 1));
+    QCOMPARE(std::pair(start, end), std::pair(5, 6));
+    QCOMPARE(text->attributes(text->characterCount(), &start, &end), QString());
+    QCOMPARE(std::pair(start, end), std::pair(-1, -1));
+}
+
+void MonitorWindowTest::copyGivesTheSelectedBytesText_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    // The pane holds "abc", then the echo "яяяя" and a 0x00 check byte, then "de\r\n".
+    QTest::newRow("everything") << "ctrl+A" << 0 << 12;
+    QTest::newRow("shift+left across the runs") << "shift+left x7" << 5 << 12;
+    QTest::newRow("shift+right after a click") << "click at 2, shift+right x4" << 2 << 6;
+    QTest::newRow("dragged with the mouse") << "drag from 1 to 8" << 1 << 8;
+    QTest::newRow("by a screen reader") << "accessible 3 to 9" << 3 << 9;
+    QTest::newRow("nothing selected") << "" << 0 << 0;
+}
+
+void MonitorWindowTest::copyGivesTheSelectedBytesText() {
+    QFETCH(QString, how);
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    showWindow();
+    chooseAddCheckBytes(1);
+    fixture_->find<QLineEdit>("Edit11")->setText(QStringLiteral("яяяя"));
+    click("Button10");
+    receive("abc");
+    click("Button12");
+    receive("de\r\n");
+    const QString all = QStringLiteral("abcяяяя") + Zwsp + QStringLiteral("de♪◙");
+    QCOMPARE(shownText(pane()), all);
+
+    QWidget* viewport = pane()->viewport();
+    // A point nearer the gap before `offset` than any other.
+    auto gapBefore = [this](int offset) {
+        const QRect rect = pane()->characterRect(offset);
+        return QPoint(rect.left() + std::max(1, rect.width() / 4), rect.center().y());
+    };
+    if (how == QLatin1String("ctrl+A")) {
+        QTest::keyClick(pane(), Qt::Key_A, Qt::ControlModifier);
+    } else if (how == QLatin1String("shift+left x7")) {
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(pane(), Qt::Key_Left, Qt::ShiftModifier);
+        }
+    } else if (how.startsWith(QLatin1String("click at 2"))) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, gapBefore(2));
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(pane(), Qt::Key_Right, Qt::ShiftModifier);
+        }
+    } else if (how.startsWith(QLatin1String("drag"))) {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, gapBefore(1));
+        QTest::mouseMove(viewport, gapBefore(4));
+        QTest::mouseMove(viewport, gapBefore(8));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, gapBefore(8));
+    } else if (how.startsWith(QLatin1String("accessible"))) {
+        accessibleText(pane())->setSelection(0, 3, 9);
+    }
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(pane(), Qt::Key_C, Qt::ControlModifier);
+
+    const QString copied = all.mid(from, to - from);
+    QCOMPARE(QApplication::clipboard()->text(), to > from ? copied : QStringLiteral("before"));
+    QCOMPARE(pane()->selectedText(), copied);
+    QAccessibleTextInterface* text = accessibleText(pane());
+    QCOMPARE(text->selectionCount(), to > from ? 1 : 0);
+    if (to > from) {
+        int start = 0;
+        int end = 0;
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(from, to));
+    }
+    // The traffic goes on behind the selection.
+    receive("f");
+    QCOMPARE(pane()->selectedText(), copied);
+}
+
+void MonitorWindowTest::clearEmptiesTextSelectionAndView() {
+    showWindow();
+    click("Button10");
+    receive(QByteArray(3000, 'a'));
+    QTest::keyClick(pane(), Qt::Key_Up, Qt::ShiftModifier);
+    QVERIFY(pane()->hasSelection());
+    QVERIFY(pane()->verticalScrollBar()->maximum() > 0);
+
+    click("Button11");
+    QAccessibleTextInterface* text = accessibleText(pane());
+    QCOMPARE(text->characterCount(), 0);
+    QCOMPARE(text->text(0, 1), QString());
+    QCOMPARE(text->selectionCount(), 0);
+    QCOMPARE(text->cursorPosition(), 0);
+    QCOMPARE(pane()->lineCount(), qint64(1));
+    QCOMPARE(pane()->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(monitorEnd(), 0);
+
+    receive("xyz");
+    QCOMPARE(paneRuns(pane()), QStringList{"black:xyz"});
+    QCOMPARE(text->cursorPosition(), 3);
 }
 
 void MonitorWindowTest::sendString_data() {
@@ -483,10 +769,9 @@ void MonitorWindowTest::sendString() {
     // No answer is awaited: only the bytes' own time on the line passes.
     QVERIFY(fixture_->line.nowUs() - before < 20'000);
     QCOMPARE(paneRuns(pane()), runs);
-    QCOMPARE(monitorEnd(), int(pane()->toPlainText().size()));
+    QCOMPARE(monitorEnd(), int(shownText(pane()).size()));
     // The monitor was never started: the echo enables the pane but keeps its menu colour.
     QVERIFY(pane()->isEnabled());
-    QVERIFY(pane()->isReadOnly());
     QCOMPARE(fieldBackground(pane()), systemMenuColour());
     QCOMPARE(focusOf(*fixture_), QStringLiteral("RichEdit1"));
     QVERIFY(!fixture_->window().monitorPanel().timer().isActive());
@@ -558,9 +843,8 @@ void MonitorWindowTest::sendFile() {
     QCOMPARE(fixture_->frames(), frames);
     QVERIFY(fixture_->line.nowUs() - before < 50'000);
     QCOMPARE(paneRuns(pane()), runs);
-    QCOMPARE(monitorEnd(), int(pane()->toPlainText().size()));
+    QCOMPARE(monitorEnd(), int(shownText(pane()).size()));
     QVERIFY(pane()->isEnabled());
-    QVERIFY(pane()->isReadOnly());
     QVERIFY(fixture_->notifier.messages.isEmpty());
 }
 
@@ -591,8 +875,7 @@ void MonitorWindowTest::stopEndsALongFile() {
     const QByteArray piece(int(RawSender::FilePieceSize), 'a');
     QCOMPARE(fixture_->frames(), (QList<QByteArray>{piece, piece, piece}));
     QCOMPARE(stopEnabled, (QList<bool>{true, true, true}));
-    QCOMPARE(pane()->toPlainText().remove(QLatin1Char('\n')),
-             QString::fromLatin1(piece.repeated(3)));
+    QCOMPARE(shownText(pane()), QString::fromLatin1(piece.repeated(3)));
     QVERIFY(!stop->isEnabled());
     QVERIFY(fixture_->find<QPushButton>("Button10")->isEnabled());
     QVERIFY(fixture_->find<QPushButton>("Button14")->isEnabled());
@@ -616,12 +899,12 @@ void MonitorWindowTest::sendFileRemembersTheChoiceAndReadsTheFileAfresh() {
     QCOMPARE(fixture_->program->rawSender().lastSentFile(), path);
 }
 
-void MonitorWindowTest::cancelledFileDialogOnlyMakesThePaneReadOnly() {
+void MonitorWindowTest::cancelledFileDialogSendsNothing() {
     click("Button14");
 
     QCOMPARE(fixture_->fileChooser.timesAsked, 1);
     QVERIFY(fixture_->frames().isEmpty());
-    QVERIFY(pane()->isReadOnly());
+    QCOMPARE(shownText(pane()), QString());
     QVERIFY(!pane()->isEnabled());
     QVERIFY(!fixture_->program->rawSender().fileChosen());
 
@@ -654,8 +937,7 @@ void MonitorWindowTest::unreadableFile() {
 
     QCOMPARE(fixture_->notifier.messages, QStringList{message.arg(path)});
     QVERIFY(fixture_->frames().isEmpty());
-    QVERIFY(pane()->toPlainText().isEmpty());
-    QVERIFY(!pane()->isReadOnly());
+    QVERIFY(shownText(pane()).isEmpty());
 
     // The program goes on, and the next dialog offers the file that failed.
     fixture_->fileChooser.answer.clear();
@@ -674,7 +956,7 @@ void MonitorWindowTest::withNoPortOpen() {
 
     // The monitor runs and shows nothing; the echo is shown though nothing went out.
     QVERIFY(fixture.window().monitorPanel().timer().isActive());
-    QCOMPARE(paneRuns(fixture.find<QTextEdit>("RichEdit1")),
+    QCOMPARE(paneRuns(fixture.find<TrafficPane>("RichEdit1")),
              QStringList{QStringLiteral("red:яяяя")});
     QVERIFY(fixture.line.writes().empty());
     QVERIFY(fixture.notifier.messages.isEmpty());

@@ -1,0 +1,887 @@
+#include "ui/TrafficPane.h"
+
+#include "monitor/PaneText.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+#include <limits>
+
+namespace kalvor {
+
+namespace {
+
+// QTextDocument's margin, so that the text sits where the pane always had it.
+constexpr int Margin = 4;
+constexpr int AutoScrollMs = 50;
+constexpr int Sub = 64;  // widths are counted in 1/64 of a pixel, so that they add up exactly
+
+int clampedInt(qint64 value) {
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
+                                  std::numeric_limits<int>::max()));
+}
+
+QString rgb(const QColor& colour) {
+    return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+}
+
+// A font family in a text attribute, its separators escaped as QTextEdit does.
+QString attributeFamily(QString family) {
+    for (const QChar special : {u'\\', u':', u',', u'=', u';', u'"'}) {
+        family.replace(special, QString(u'\\') + special);
+    }
+    return u'"' + family + u'"';
+}
+
+// Screen readers get the pane as QTextEdit gives itself, a multi-line text that is read and
+// not typed into, with the colour of every run.
+class AccessibleTrafficPane : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit AccessibleTrafficPane(TrafficPane* pane)
+        : QAccessibleWidget(pane, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.multiLine = true;
+        state.readOnly = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Value) {
+            return pane()->text(0, pane()->characterCount());
+        }
+        return QAccessibleWidget::text(type);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && pane()->hasSelection()) {
+            *start = clampedInt(pane()->selectionStart());
+            *end = clampedInt(pane()->selectionEnd());
+        }
+    }
+    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) {
+            pane()->setCursorPosition(pane()->cursorPosition());
+        }
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0) {
+            pane()->setSelection(start, end);
+        }
+    }
+
+    int cursorPosition() const override { return clampedInt(pane()->cursorPosition()); }
+    void setCursorPosition(int position) override { pane()->setCursorPosition(position); }
+
+    QString text(int start, int end) const override { return pane()->text(start, end); }
+    int characterCount() const override { return clampedInt(pane()->characterCount()); }
+
+    QRect characterRect(int offset) const override {
+        const QRect rect = pane()->characterRect(offset);
+        if (rect.isNull()) {
+            return {};
+        }
+        return {pane()->viewport()->mapToGlobal(rect.topLeft()), rect.size()};
+    }
+
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint local = pane()->viewport()->mapFromGlobal(point);
+        const qint64 offset = pane()->offsetAt(local);
+        // The nearest gap lies before the character under the point or after it.
+        for (const qint64 candidate : {offset, offset - 1}) {
+            if (pane()->characterRect(candidate).contains(local)) {
+                return clampedInt(candidate);
+            }
+        }
+        return -1;
+    }
+
+    void scrollToSubstring(int start, int end) override {
+        pane()->ensureVisible(end);
+        pane()->ensureVisible(start);
+    }
+
+    QString attributes(int offset, int* start, int* end) const override {
+        const TrafficLog& log = pane()->log();
+        const qint64 run = log.runAt(offset);
+        if (run < 0) {
+            *start = *end = -1;
+            return {};
+        }
+        *start = clampedInt(log.run(run).start);
+        *end = clampedInt(log.runEnd(run));
+        const QFont font = pane()->font();
+        const qreal points = font.pointSizeF() > 0
+                                 ? font.pointSizeF()
+                                 : font.pixelSize() * 72.0 / pane()->logicalDpiY();
+        return QStringLiteral("bg-color:%1;fg-color:%2;font-family:%3;font-size:%4pt;")
+            .arg(rgb(pane()->palette().color(QPalette::Base)),
+                 rgb(TrafficPane::colour(log.run(run).direction)), attributeFamily(font.family()),
+                 QString::number(points));
+    }
+
+    // Characters and lines are answered from the pane's own index; the other boundaries read
+    // the whole text, as the interface does by itself.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                         int* end) const override {
+        return textNear(offset, 0, boundary, start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                             int* end) const override {
+        return textNear(offset, -1, boundary, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                            int* end) const override {
+        return textNear(offset, 1, boundary, start, end);
+    }
+
+private:
+    TrafficPane* pane() const { return static_cast<TrafficPane*>(object()); }
+
+    QString textNear(int offset, int step, QAccessible::TextBoundaryType boundary, int* start,
+                     int* end) const {
+        const qint64 count = pane()->characterCount();
+        qint64 from = -1;
+        qint64 to = -1;
+        if (boundary == QAccessible::CharBoundary) {
+            const qint64 at = qint64(offset) + step;
+            if (offset >= 0 && offset <= count && at >= 0 && at < count) {
+                from = at;
+                to = at + 1;
+            }
+        } else if (boundary == QAccessible::LineBoundary) {
+            if (offset >= 0 && offset <= count) {
+                const qint64 line = pane()->lineOf(offset) + step;
+                if (line >= 0 && line < pane()->lineCount()) {
+                    from = pane()->lineStart(line);
+                    to = pane()->lineEnd(line);
+                }
+            }
+        } else if (step < 0) {
+            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end);
+        } else if (step > 0) {
+            return QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end);
+        } else {
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
+        }
+        *start = clampedInt(from);
+        *end = clampedInt(to);
+        return from < 0 ? QString() : pane()->text(from, to);
+    }
+};
+
+QAccessibleInterface* accessibleTrafficPane(const QString& className, QObject* object) {
+    if (className == QLatin1String(TrafficPane::staticMetaObject.className())) {
+        if (auto* pane = qobject_cast<TrafficPane*>(object)) {
+            return new AccessibleTrafficPane(pane);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Drawn again only when it would look different. With megabytes held the slider moves a pixel
+// every few thousand lines, yet every tick changes the range and the value, and drawing the
+// bar each time cost as much as drawing the new text.
+class TrafficPane::ScrollBar : public QScrollBar {
+public:
+    ScrollBar() : QScrollBar(Qt::Vertical) {}
+
+    // Looked at once both are set: on the way, the value lags behind the grown range.
+    void setMaximumAndValue(int maximum, int value) {
+        settingBoth_ = true;
+        setRange(0, maximum);
+        setValue(value);
+        settingBoth_ = false;
+        redrawIfChanged();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (change == SliderOrientationChange || isSliderDown() ||
+            repeatAction() != SliderNoAction) {
+            QScrollBar::sliderChange(change);
+        } else if (!settingBoth_) {
+            redrawIfChanged();
+        }
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        drawn_ = looks();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Looks {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Looks&) const = default;
+    };
+
+    Looks looks() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    void redrawIfChanged() {
+        if (looks() != drawn_) {
+            update();
+        }
+    }
+
+    Looks drawn_;
+    bool settingBoth_ = false;
+};
+
+const QColor TrafficPane::ReceivedColour = QColor(0, 0, 0);
+const QColor TrafficPane::SentColour = QColor(255, 0, 0);
+
+QColor TrafficPane::colour(TrafficLog::Direction direction) {
+    return direction == TrafficLog::Direction::Sent ? SentColour : ReceivedColour;
+}
+
+TrafficPane::TrafficPane(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(accessibleTrafficPane);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+
+    setVerticalScrollBar(scrollBar_ = new ScrollBar);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setCursor(Qt::IBeamCursor);
+    takeFontMetrics();
+    wrapAll();
+    updateScrollBar();
+}
+
+TrafficPane::~TrafficPane() = default;
+
+void TrafficPane::append(QByteArrayView bytes, TrafficLog::Direction direction, qint64 timeMs) {
+    if (bytes.isEmpty()) {
+        return;
+    }
+    const bool followEnd = showsEnd();
+    const qint64 oldSize = log_.size();
+    const qint64 oldLastLine = lineCount() - 1;
+    const int oldEndX = Margin + int(lastLineWidth_ / Sub);
+    const bool caretAtEnd = caret_ == oldSize && anchor_ == oldSize;
+    log_.append(bytes, direction, timeMs);
+    wrapFrom(oldSize);
+    if (caretAtEnd) {
+        anchor_ = caret_ = log_.size();
+        caretAtLineEnd_ = false;
+    }
+    updateScrollBar(followEnd);
+    // Only the end of the last line and the lines after it are new (the caret too stood at
+    // the old end), with as much around them as the new glyphs reach; scrolling has moved
+    // the rest.
+    const qint64 top = lineTop(oldLastLine);
+    const int height = viewport()->height();
+    if (top - overflow_.top() < height) {
+        int up = 0;
+        int down = 0;
+        for (const char byte : bytes) {
+            const QRect& ink = ink_[std::uint8_t(byte)];
+            up = std::max(up, -ink.top());
+            down = std::max(down, ink.bottom() + 1 - lineHeight_);
+        }
+        const int width = viewport()->width();
+        QRegion changed(oldEndX - 1 - overflow_.left(), clampedInt(top - up), width,
+                        up + lineHeight_ + down);
+        if (lineCount() - 1 > oldLastLine) {
+            changed += QRect(0, clampedInt(top + lineHeight_ - up), width, height);
+        }
+        viewport()->update(changed);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent inserted(this, clampedInt(oldSize),
+                                            log_.text(oldSize, log_.size()));
+        QAccessible::updateAccessibility(&inserted);
+    }
+}
+
+void TrafficPane::clear() {
+    const QString removed =
+        QAccessible::isActive()
+            ? log_.text(0, std::min<qint64>(log_.size(), std::numeric_limits<int>::max()))
+            : QString();
+    log_.clear();
+    anchor_ = caret_ = 0;
+    caretAtLineEnd_ = false;
+    preferredX_ = -1;
+    wrapAll();
+    lineStarts_.shrink_to_fit();
+    updateScrollBar();
+    viewport()->update();
+    if (!removed.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, 0, removed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TrafficPane::setCursorPosition(qint64 position) {
+    preferredX_ = -1;
+    moveCaret({position, false}, false);
+}
+
+void TrafficPane::setSelection(qint64 anchor, qint64 caret) {
+    preferredX_ = -1;
+    anchor_ = std::clamp<qint64>(anchor, 0, log_.size());
+    moveCaret({caret, false}, true);
+}
+
+void TrafficPane::selectAll() {
+    setSelection(0, log_.size());
+}
+
+void TrafficPane::copy() const {
+    if (hasSelection()) {
+        QApplication::clipboard()->setText(selectedText());
+    }
+}
+
+qint64 TrafficPane::lineEnd(qint64 line) const {
+    return line + 1 < lineCount() ? lineStart(line + 1) : log_.size();
+}
+
+qint64 TrafficPane::lineOf(qint64 offset) const {
+    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+    return std::max<qint64>(0, qint64(after - lineStarts_.begin()) - 1);
+}
+
+QRect TrafficPane::characterRect(qint64 offset) const {
+    if (offset < 0 || offset >= log_.size()) {
+        return {};
+    }
+    const qint64 line = lineOf(offset);
+    const qint64 x = widthBefore(line, offset);
+    const qint64 right = x + advances_[log_.byteAt(offset)];
+    const int left = Margin + int(x / Sub);
+    return {left, clampedInt(lineTop(line)),
+            std::max(1, Margin + int((right + Sub - 1) / Sub) - left), lineHeight_};
+}
+
+void TrafficPane::ensureVisible(qint64 offset) {
+    const qint64 line = lineOf(std::clamp<qint64>(offset, 0, log_.size()));
+    QScrollBar* bar = verticalScrollBar();
+    const qint64 top = Margin + line * lineHeight_;
+    if (top < bar->value()) {
+        bar->setValue(line == 0 ? 0 : clampedInt(top));
+    } else if (top + lineHeight_ > qint64(bar->value()) + viewport()->height()) {
+        bar->setValue(clampedInt(top + lineHeight_ + Margin - viewport()->height()));
+    }
+}
+
+bool TrafficPane::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's shortcuts must not take the keys the pane moves and copies with.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll) ||
+            takeMoveKey(key, false)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TrafficPane::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const qint64 scrolled = verticalScrollBar()->value();
+    // Every line whose glyphs reach into the area, in order, as if all were drawn.
+    const qint64 first = (scrolled + area.top() - overflow_.bottom() - Margin) / lineHeight_;
+    for (qint64 line = std::max<qint64>(0, first); line < lineCount(); ++line) {
+        const qint64 top = lineTop(line);
+        if (top - overflow_.top() > area.bottom()) {
+            break;
+        }
+        const QRect reach(0, int(top) - overflow_.top(), viewport()->width(),
+                          overflow_.top() + lineHeight_ + overflow_.bottom());
+        const QRegion part = event->region() & reach;
+        if (!part.isEmpty()) {
+            drawLine(painter, line, int(top), part);
+        }
+    }
+    if (hasFocus()) {
+        const qint64 line = caretLine();
+        const qreal x = Margin + qreal(widthBefore(line, caret_)) / Sub;
+        painter.fillRect(QRectF(x, qreal(lineTop(line)), 1, lineHeight_),
+                         palette().color(QPalette::Text));
+    }
+}
+
+void TrafficPane::drawLine(QPainter& painter, qint64 line, int y, const QRegion& part) const {
+    const qint64 end = lineEnd(line);
+    const qint64 selectedFrom = selectionStart();
+    const qint64 selectedTo = selectionEnd();
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const QColor highlightedText = palette().color(QPalette::HighlightedText);
+    const QRect span = part.boundingRect();
+    const qint64 drawFrom = qint64(span.left() - Margin - overflow_.right()) * Sub;
+    const qint64 drawTo = qint64(span.right() - Margin + overflow_.left()) * Sub;
+    // Drawn for a neighbour's sake or for a few new characters, the line needs only the
+    // glyphs that reach into the part.
+    auto reaches = [&](std::uint8_t byte, qint64 x) {
+        const QRect ink = ink_[byte].translated(Margin + int(x / Sub), y);
+        return std::any_of(part.begin(), part.end(),
+                           [&](const QRect& rect) { return rect.intersects(ink); });
+    };
+
+    const QPointF baseline(Margin, y + ascent_);
+    qint64 at = lineStart(line);
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(end - at);
+    positions.reserve(end - at);
+    qint64 run = log_.runAt(at);
+    qint64 x = 0;
+    while (at < end && x <= drawTo) {
+        const bool selected = at >= selectedFrom && at < selectedTo;
+        qint64 next = std::min(end, log_.runEnd(run));
+        if (selected) {
+            next = std::min(next, selectedTo);
+        } else if (selectedFrom > at) {
+            next = std::min(next, selectedFrom);
+        }
+        painter.setPen(selected ? highlightedText : colour(log_.run(run).direction));
+        // One glyph run for each stretch of characters from the same font.
+        int font = -1;
+        auto drawGlyphs = [&] {
+            if (font >= 0 && !glyphs.isEmpty()) {
+                QGlyphRun glyphRun;
+                glyphRun.setRawFont(fonts_[std::size_t(font)]);
+                glyphRun.setGlyphIndexes(glyphs);
+                glyphRun.setPositions(positions);
+                painter.drawGlyphRun(baseline, glyphRun);
+            }
+            glyphs.clear();
+            positions.clear();
+        };
+        if (selected) {
+            qint64 width = 0;
+            for (qint64 i = at; i < next; ++i) {
+                width += advances_[log_.byteAt(i)];
+            }
+            painter.fillRect(QRectF(Margin + qreal(x) / Sub, y, qreal(width) / Sub, lineHeight_),
+                             highlight);
+        }
+        for (; at < next; ++at) {
+            const std::uint8_t byte = log_.byteAt(at);
+            const int advance = advances_[byte];
+            if (x + advance >= drawFrom && x <= drawTo && fontOf_[byte] >= 0 && reaches(byte, x)) {
+                if (fontOf_[byte] != font) {
+                    drawGlyphs();
+                    font = fontOf_[byte];
+                }
+                glyphs.append(glyphOf_[byte]);
+                positions.append(QPointF(qreal(x) / Sub, 0));
+            }
+            x += advance;
+        }
+        drawGlyphs();
+        if (at == log_.runEnd(run)) {
+            ++run;
+        }
+    }
+}
+
+void TrafficPane::scrollContentsBy(int dx, int dy) {
+    // What stays in view is moved, not drawn again: following the end repaints a line a tick.
+    viewport()->scroll(dx, dy);
+}
+
+void TrafficPane::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (wrapWidth() != wrappedAt_) {
+        rewrap();
+    } else {
+        updateScrollBar();
+    }
+}
+
+void TrafficPane::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        takeFontMetrics();
+        rewrap();
+    }
+}
+
+void TrafficPane::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (!takeMoveKey(event, true)) {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void TrafficPane::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    selecting_ = true;
+    lastMousePoint_ = event->position().toPoint();
+    preferredX_ = -1;
+    moveCaret(hitTest(lastMousePoint_), event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void TrafficPane::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    lastMousePoint_ = event->position().toPoint();
+    moveCaret(hitTest(lastMousePoint_), true);
+    // Held above or below the text, the selection goes on growing as the text scrolls.
+    if (lastMousePoint_.y() < 0 || lastMousePoint_.y() >= viewport()->height()) {
+        if (!autoScroll_.isActive()) {
+            autoScroll_.start(AutoScrollMs, this);
+        }
+    } else {
+        autoScroll_.stop();
+    }
+}
+
+void TrafficPane::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !selecting_) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    selecting_ = false;
+    autoScroll_.stop();
+    QClipboard* clipboard = QApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection()) {
+        clipboard->setText(selectedText(), QClipboard::Selection);
+    }
+}
+
+void TrafficPane::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copyAction = menu->addAction(tr("&Copy"), this, [this] { copy(); });
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    menu->addSeparator();
+    QAction* selectAllAction = menu->addAction(tr("Select All"), this, [this] { selectAll(); });
+    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    selectAllAction->setEnabled(!log_.isEmpty());
+    menu->popup(event->globalPos());
+}
+
+void TrafficPane::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TrafficPane::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TrafficPane::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == autoScroll_.timerId()) {
+        moveCaret(hitTest(lastMousePoint_), true);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TrafficPane::takeFontMetrics() {
+    const QFont font = this->font();
+    const QFontMetricsF metrics(font);
+    lineHeight_ = std::max(1, qCeil(metrics.lineSpacing()));
+    ascent_ = metrics.ascent();
+    fonts_.clear();
+    overflow_ = {};
+    for (int byte = 0; byte < 256; ++byte) {
+        fontOf_[byte] = -1;
+        advances_[byte] = 0;
+        ink_[byte] = QRect();
+        if (byte == 0) {
+            continue;  // shows nothing
+        }
+        // Laid out once on its own, the character tells which font draws it and how.
+        QTextLayout layout(QString(paneCharacter(std::uint8_t(byte))), font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        advances_[byte] = qRound(line.horizontalAdvance() * Sub);
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1) {
+            continue;
+        }
+        const QRawFont rawFont = runs.front().rawFont();
+        auto known = std::find(fonts_.begin(), fonts_.end(), rawFont);
+        if (known == fonts_.end()) {
+            known = fonts_.insert(fonts_.end(), rawFont);
+        }
+        fontOf_[byte] = int(known - fonts_.begin());
+        glyphOf_[byte] = runs.front().glyphIndexes().front();
+        // From the line's top and the whole pixel the glyph starts in, with a pixel more
+        // around for where between pixels it lands.
+        const QRect ink = rawFont.boundingRect(glyphOf_[byte])
+                              .translated(0, ascent_)
+                              .toAlignedRect()
+                              .adjusted(-1, -1, 2, 1);
+        ink_[byte] = ink;
+        overflow_ = QMargins(
+            std::max(overflow_.left(), -ink.left()), std::max(overflow_.top(), -ink.top()),
+            std::max(overflow_.right(), ink.right() + 1 - qFloor(line.horizontalAdvance())),
+            std::max(overflow_.bottom(), ink.bottom() + 1 - lineHeight_));
+    }
+}
+
+int TrafficPane::wrapWidth() const {
+    return std::max(1, viewport()->width() - 2 * Margin) * Sub;
+}
+
+void TrafficPane::wrapAll() {
+    lineStarts_.clear();
+    lineStarts_.push_back(0);
+    lastLineWidth_ = 0;
+    wrappedAt_ = wrapWidth();
+    wrapFrom(0);
+}
+
+void TrafficPane::wrapFrom(qint64 offset) {
+    const qint64 end = log_.size();
+    qint64 width = lastLineWidth_;
+    for (QByteArrayView piece = log_.piece(offset, end); !piece.isEmpty();
+         piece = log_.piece(offset, end)) {
+        for (const char byte : piece) {
+            const int advance = advances_[std::uint8_t(byte)];
+            if (width + advance > wrappedAt_ && width > 0) {
+                lineStarts_.push_back(offset);
+                width = 0;
+            }
+            width += advance;
+            ++offset;
+        }
+    }
+    lastLineWidth_ = width;
+}
+
+void TrafficPane::rewrap() {
+    const bool followEnd = showsEnd();
+    const qint64 firstShown = lineStart(
+        std::min(lineCount() - 1,
+                 std::max<qint64>(0, (verticalScrollBar()->value() - Margin) / lineHeight_)));
+    wrapAll();
+    updateScrollBar(followEnd);
+    if (!followEnd) {
+        const qint64 line = lineOf(firstShown);
+        verticalScrollBar()->setValue(line == 0 ? 0 : clampedInt(Margin + line * lineHeight_));
+    }
+    viewport()->update();
+}
+
+void TrafficPane::updateScrollBar(bool toEnd) {
+    const int height = viewport()->height();
+    const int maximum =
+        clampedInt(std::max<qint64>(0, 2 * Margin + lineCount() * lineHeight_ - height));
+    scrollBar_->setMaximumAndValue(maximum, toEnd ? maximum : scrollBar_->value());
+    if (scrollBar_->pageStep() != height || scrollBar_->singleStep() != lineHeight_) {
+        scrollBar_->setPageStep(height);
+        scrollBar_->setSingleStep(lineHeight_);
+    }
+}
+
+bool TrafficPane::showsEnd() const {
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+qint64 TrafficPane::caretLine() const {
+    const qint64 line = lineOf(caret_);
+    return caretAtLineEnd_ && line > 0 && lineStart(line) == caret_ ? line - 1 : line;
+}
+
+qint64 TrafficPane::lineTop(qint64 line) const {
+    return Margin + line * lineHeight_ - verticalScrollBar()->value();
+}
+
+int TrafficPane::visibleLines() const {
+    return std::max(1, viewport()->height() / lineHeight_);
+}
+
+qint64 TrafficPane::widthBefore(qint64 line, qint64 offset) const {
+    const qint64 end = std::min(offset, lineEnd(line));
+    qint64 width = 0;
+    for (qint64 at = lineStart(line); at < end; ++at) {
+        width += advances_[log_.byteAt(at)];
+    }
+    return width;
+}
+
+TrafficPane::Position TrafficPane::positionInLine(qint64 line, qint64 x) const {
+    const qint64 end = lineEnd(line);
+    qint64 width = 0;
+    for (qint64 at = lineStart(line); at < end; ++at) {
+        const int advance = advances_[log_.byteAt(at)];
+        if (x < width + advance / 2) {
+            return {at, false};
+        }
+        width += advance;
+    }
+    return {end, line + 1 < lineCount()};
+}
+
+TrafficPane::Position TrafficPane::hitTest(QPoint point) const {
+    const qint64 y = qint64(point.y()) + verticalScrollBar()->value() - Margin;
+    const qint64 line = std::clamp<qint64>(y < 0 ? 0 : y / lineHeight_, 0, lineCount() - 1);
+    return positionInLine(line, qint64(point.x() - Margin) * Sub);
+}
+
+TrafficPane::Position TrafficPane::moved(Move move) {
+    const qint64 size = log_.size();
+    const qint64 line = caretLine();
+    switch (move) {
+        case Move::NextCharacter:
+            return {std::min(caret_ + 1, size), false};
+        case Move::PreviousCharacter:
+            return {std::max<qint64>(caret_ - 1, 0), false};
+        case Move::StartOfLine:
+            return {lineStart(line), false};
+        case Move::EndOfLine:
+            return {lineEnd(line), line + 1 < lineCount()};
+        case Move::StartOfText:
+            return {0, false};
+        case Move::EndOfText:
+            return {size, false};
+        case Move::NextLine:
+        case Move::PreviousLine:
+        case Move::NextPage:
+        case Move::PreviousPage:
+            break;
+    }
+    if (preferredX_ < 0) {
+        preferredX_ = widthBefore(line, caret_);
+    }
+    const qint64 lines = move == Move::NextLine || move == Move::PreviousLine ? 1 : visibleLines();
+    const bool down = move == Move::NextLine || move == Move::NextPage;
+    const qint64 target = line + (down ? lines : -lines);
+    if (target < 0) {
+        return {0, false};
+    }
+    if (target >= lineCount()) {
+        return {size, false};
+    }
+    return positionInLine(target, preferredX_);
+}
+
+void TrafficPane::moveCaret(Position to, bool keepAnchor) {
+    caret_ = std::clamp<qint64>(to.offset, 0, log_.size());
+    caretAtLineEnd_ = to.atLineEnd;
+    if (!keepAnchor) {
+        anchor_ = caret_;
+    }
+    const qint64 line = caretLine();
+    ensureVisible(line == lineOf(caret_) ? caret_ : lineStart(line));
+    viewport()->update();
+    tellCaretMoved();
+}
+
+bool TrafficPane::takeMoveKey(QKeyEvent* event, bool act) {
+    struct Binding {
+        QKeySequence::StandardKey key;
+        Move move;
+        bool select;
+    };
+    static constexpr Binding Bindings[] = {
+        {QKeySequence::MoveToNextChar, Move::NextCharacter, false},
+        {QKeySequence::MoveToPreviousChar, Move::PreviousCharacter, false},
+        {QKeySequence::MoveToNextLine, Move::NextLine, false},
+        {QKeySequence::MoveToPreviousLine, Move::PreviousLine, false},
+        {QKeySequence::MoveToNextPage, Move::NextPage, false},
+        {QKeySequence::MoveToPreviousPage, Move::PreviousPage, false},
+        {QKeySequence::MoveToStartOfLine, Move::StartOfLine, false},
+        {QKeySequence::MoveToEndOfLine, Move::EndOfLine, false},
+        {QKeySequence::MoveToStartOfDocument, Move::StartOfText, false},
+        {QKeySequence::MoveToEndOfDocument, Move::EndOfText, false},
+        {QKeySequence::SelectNextChar, Move::NextCharacter, true},
+        {QKeySequence::SelectPreviousChar, Move::PreviousCharacter, true},
+        {QKeySequence::SelectNextLine, Move::NextLine, true},
+        {QKeySequence::SelectPreviousLine, Move::PreviousLine, true},
+        {QKeySequence::SelectNextPage, Move::NextPage, true},
+        {QKeySequence::SelectPreviousPage, Move::PreviousPage, true},
+        {QKeySequence::SelectStartOfLine, Move::StartOfLine, true},
+        {QKeySequence::SelectEndOfLine, Move::EndOfLine, true},
+        {QKeySequence::SelectStartOfDocument, Move::StartOfText, true},
+        {QKeySequence::SelectEndOfDocument, Move::EndOfText, true},
+    };
+    for (const Binding& binding : Bindings) {
+        if (!event->matches(binding.key)) {
+            continue;
+        }
+        if (!act) {
+            return true;
+        }
+        const Move move = binding.move;
+        const bool vertical = move == Move::NextLine || move == Move::PreviousLine ||
+                              move == Move::NextPage || move == Move::PreviousPage;
+        if (!vertical) {
+            preferredX_ = -1;
+        }
+        // Without Shift, Left and Right first drop the selection at its own edge.
+        if (!binding.select && hasSelection() && move == Move::NextCharacter) {
+            moveCaret({selectionEnd(), false}, false);
+        } else if (!binding.select && hasSelection() && move == Move::PreviousCharacter) {
+            moveCaret({selectionStart(), false}, false);
+        } else {
+            moveCaret(moved(move), binding.select);
+        }
+        return true;
+    }
+    return false;
+}
+
+void TrafficPane::tellCaretMoved() {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (hasSelection()) {
+        QAccessibleTextSelectionEvent event(this, clampedInt(selectionStart()),
+                                            clampedInt(selectionEnd()));
+        event.setCursorPosition(clampedInt(caret_));
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextCursorEvent event(this, clampedInt(caret_));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+}  // namespace kalvor

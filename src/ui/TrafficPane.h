@@ -1,0 +1,156 @@
+#pragma once
+
+#include "monitor/TrafficLog.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QColor>
+#include <QMargins>
+#include <QRawFont>
+#include <QRect>
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <vector>
+
+namespace kalvor {
+
+// The monitor pane: the traffic as one text, one character for each byte, wrapped at the
+// pane's width, received bytes in black and sent bytes in red. Nobody types into it; its text
+// is selected with the mouse or the keyboard and copied. Only the lines in view are drawn, and
+// the index of where each line starts grows with the bytes appended, so taking in a tick costs
+// the same whether the pane holds a kilobyte or fifty megabytes.
+class TrafficPane : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static const QColor ReceivedColour;
+    static const QColor SentColour;
+    static QColor colour(TrafficLog::Direction direction);
+
+    explicit TrafficPane(QWidget* parent = nullptr);
+    ~TrafficPane() override;
+
+    const TrafficLog& log() const { return log_; }
+    // Adds a run at the end; `timeMs` is when it came, in ms since the epoch. The view stays at
+    // the end if it was there.
+    void append(QByteArrayView bytes, TrafficLog::Direction direction, qint64 timeMs);
+    void clear();
+
+    qint64 characterCount() const { return log_.size(); }
+    QString text(qint64 from, qint64 to) const { return log_.text(from, to); }
+
+    // The selection runs from the anchor to the caret.
+    qint64 cursorPosition() const { return caret_; }
+    qint64 selectionStart() const { return std::min(anchor_, caret_); }
+    qint64 selectionEnd() const { return std::max(anchor_, caret_); }
+    bool hasSelection() const { return anchor_ != caret_; }
+    QString selectedText() const { return text(selectionStart(), selectionEnd()); }
+    void setCursorPosition(qint64 position);
+    void setSelection(qint64 anchor, qint64 caret);
+    void selectAll();
+    // Puts the selected text on the clipboard.
+    void copy() const;
+
+    // The lines as the pane wraps them at its present width; there is always at least one.
+    qint64 lineCount() const { return qint64(lineStarts_.size()); }
+    qint64 lineStart(qint64 line) const { return lineStarts_[std::size_t(line)]; }
+    qint64 lineEnd(qint64 line) const;
+    qint64 lineOf(qint64 offset) const;
+
+    // In the viewport's coordinates.
+    QRect characterRect(qint64 offset) const;
+    qint64 offsetAt(QPoint point) const { return hitTest(point).offset; }
+    void ensureVisible(qint64 offset);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // A gap between characters. Where a line wraps, its end and the next line's start are the
+    // same offset; `atLineEnd` tells which of the two the caret shows at.
+    struct Position {
+        qint64 offset = 0;
+        bool atLineEnd = false;
+    };
+    enum class Move {
+        NextCharacter,
+        PreviousCharacter,
+        NextLine,
+        PreviousLine,
+        NextPage,
+        PreviousPage,
+        StartOfLine,
+        EndOfLine,
+        StartOfText,
+        EndOfText
+    };
+
+    void takeFontMetrics();
+    int wrapWidth() const;
+    void wrapAll();
+    void wrapFrom(qint64 offset);
+    // Wraps every line again, keeping the first line in view or the end.
+    void rewrap();
+    // The scroll bar's range for the lines there are, the view at the end if `toEnd`.
+    void updateScrollBar(bool toEnd = false);
+    bool showsEnd() const;
+
+    qint64 caretLine() const;
+    qint64 lineTop(qint64 line) const;
+    int visibleLines() const;
+    // The distance from the line's start to `offset`, in 1/64 of a pixel.
+    qint64 widthBefore(qint64 line, qint64 offset) const;
+    Position positionInLine(qint64 line, qint64 x) const;  // x in 1/64 of a pixel
+    Position hitTest(QPoint point) const;
+    Position moved(Move move);
+    void moveCaret(Position to, bool keepAnchor);
+    // Whether `event` is a key that moves the caret; with `act`, moves it.
+    bool takeMoveKey(QKeyEvent* event, bool act);
+    // Draws the glyphs of the line that reach into `part`, in the viewport's pixels.
+    void drawLine(QPainter& painter, qint64 line, int y, const QRegion& part) const;
+    void tellCaretMoved();
+
+    class ScrollBar;
+
+    TrafficLog log_;
+    ScrollBar* scrollBar_ = nullptr;
+
+    // Each byte's character as a glyph of one of `fonts_` (the pane's font or the one that
+    // stands in for a character it lacks), so that lines are drawn without being shaped.
+    std::vector<QRawFont> fonts_;
+    std::array<int, 256> fontOf_{};  // -1: nothing to draw
+    std::array<quint32, 256> glyphOf_{};
+    std::array<int, 256> advances_{};  // in 1/64 of a pixel
+    int lineHeight_ = 1;
+    // Where each glyph draws, from its line's top and the pixel its advance starts in: it may
+    // reach out of the line (accents above capitals, symbols from a taller stand-in font).
+    std::array<QRect, 256> ink_{};
+    QMargins overflow_;  // the farthest any glyph reaches out of its box
+    qreal ascent_ = 0;
+
+    std::deque<qint64> lineStarts_{0};
+    qint64 lastLineWidth_ = 0;  // in 1/64 of a pixel
+    int wrappedAt_ = -1;        // the width the lines were wrapped at, in 1/64 of a pixel
+
+    qint64 anchor_ = 0;
+    qint64 caret_ = 0;
+    bool caretAtLineEnd_ = false;
+    qint64 preferredX_ = -1;  // where Up and Down keep the caret, in 1/64 of a pixel
+    bool selecting_ = false;
+    QPoint lastMousePoint_;
+    QBasicTimer autoScroll_;
+};
+
+}  // namespace kalvor
