@@ -4,6 +4,7 @@
 // fixed waits the controller needs, and against the time the bytes take on the wire. Both
 // sides talk to the same kalvor-sim, paced at 9600 baud, in the same run; the minimal client
 // goes first, since the device opens exclusively.
+#include "Frames.h"
 #include "app/Program.h"
 #include "monitor/FileChooser.h"
 #include "protocol/Notifier.h"
@@ -62,15 +63,8 @@ constexpr int RestartPauseMs = 350;
 constexpr char Default = 'G';
 constexpr char Absent = 'H';
 
-// Frames built here from the wire format, not taken from the program.
-QByteArray command(char index, const QByteArray& text) {
-    QByteArray frame = QByteArray(4, '\xFF') + QByteArray(2, index) + text;
-    char check = 0;
-    for (char byte : frame) {
-        check ^= byte;
-    }
-    return frame + check;
-}
+// Frames built from the wire format, not taken from the program.
+using frames::command;
 
 const QByteArray TestFrame = command(Default, "+?");
 const QByteArray ReadFrame = command(Default, "$$10111216171318191A01?");

@@ -1,5 +1,6 @@
 // Reading and writing a terminal's settings and its off-line settings through the main window,
 // on the simulated line.
+#include "Frames.h"
 #include "ProgramFixture.h"
 #include "ui/FieldColours.h"
 #include "ui/IndexSelector.h"
@@ -36,24 +37,6 @@ const QStringList ControlBoxes = {"CheckBox4", "CheckBox6",  "CheckBox7",  "Chec
                                   "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12"};
 const QStringList PollBoxes = {"CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16",
                                "CheckBox17", "CheckBox18", "CheckBox19", "CheckBox20"};
-
-// A command frame as it must appear on the line, check byte worked out here.
-QByteArray frameTo(char index, const QByteArray& command) {
-    QByteArray frame = QByteArray(4, '\xFF') + QByteArray(2, index) + command;
-    char check = 0;
-    for (char byte : frame) {
-        check ^= byte;
-    }
-    return frame + check;
-}
-
-QList<QByteArray> framesTo(char index, const QList<QByteArray>& commands) {
-    QList<QByteArray> frames;
-    for (const QByteArray& command : commands) {
-        frames.append(frameTo(index, command));
-    }
-    return frames;
-}
 
 // The program on COM1 with one terminal at 'G', settings as given over its factory ones.
 sim::Terminal& addTerminal(ProgramFixture& fixture, std::uint8_t typeCode,
@@ -199,7 +182,7 @@ void SettingsOperationsTest::readShowsTheModel() {
     addTerminal(fixture, std::uint8_t(typeCode), {{0x13, 0x40}});
     click(fixture, "Button3");
 
-    QCOMPARE(fixture.frames(), framesTo('G', {SettingsRead}));
+    QCOMPARE(fixture.frames(), frames::commands('G', {SettingsRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{});
     QCOMPARE(edit(fixture, "Edit1")->text(), model);
     QCOMPARE(edit(fixture, "Edit2")->text(), version);
@@ -269,12 +252,12 @@ void SettingsOperationsTest::readFlags() {
     QCOMPARE(fixture.ticked(ModeBoxes), tickedBoxes);
     QCOMPARE(box(fixture, "CheckBox5")->isEnabled(), autonomousEnabled);
     if (!offlineRead) {
-        QCOMPARE(fixture.frames(), framesTo('G', {SettingsRead}));
+        QCOMPARE(fixture.frames(), frames::commands('G', {SettingsRead}));
         QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"", "", ""}));
         QVERIFY(!edit(fixture, "Edit8")->isEnabled());
         return;
     }
-    QCOMPARE(fixture.frames(), framesTo('G', {SettingsRead, OfflineRead}));
+    QCOMPARE(fixture.frames(), frames::commands('G', {SettingsRead, OfflineRead}));
     // The card number as sent, then card wait 05 and memory erase 1E in decimal.
     QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"0A1B2C3D4E", "5", "30"}));
     for (const QString& name : OfflineEdits) {
@@ -382,7 +365,7 @@ void SettingsOperationsTest::offlineReadButtonReadsAgain() {
     terminal.setMemory(0x15, 0x01);
 
     click(fixture, "Button8");
-    QCOMPARE(fixture.frames(), framesTo('G', {OfflineRead}));
+    QCOMPARE(fixture.frames(), frames::commands('G', {OfflineRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{});
     QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"0A1B2C3D4E", "255", "1"}));
 }
@@ -428,7 +411,7 @@ void SettingsOperationsTest::writeSendsTheExampleFrameAndShowsWhatTheTerminalHol
     click(fixture, "Button4");
     const QByteArray example = QByteArray::fromHex("FFFFFFFF4747") +
                                "!1014111412141344191018001A0016141714?" + QByteArray::fromHex("6A");
-    QCOMPARE(fixture.frames(), (QList<QByteArray>{example, frameTo('G', SettingsRead)}));
+    QCOMPARE(fixture.frames(), (QList<QByteArray>{example, frames::command('G', SettingsRead)}));
     QCOMPARE(fixture.notifier.messages, QStringList{SettingsLoaded});
     QCOMPARE(terminal.memory()[0x12], std::uint8_t(20));
     QCOMPARE(terminal.memory()[0x19], std::uint8_t(0x10));
@@ -481,7 +464,7 @@ void SettingsOperationsTest::writeNumberFields() {
         QCOMPARE(fixture.texts(SettingsEdits), typed);
         return;
     }
-    QCOMPARE(fixture.frames(), framesTo('G', {command, SettingsRead}));
+    QCOMPARE(fixture.frames(), frames::commands('G', {command, SettingsRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{SettingsLoaded});
 }
 
@@ -521,7 +504,7 @@ void SettingsOperationsTest::writeFlags() {
 
     click(fixture, "Button4");
     const QByteArray command = "!101411141214" + flagsPair + "191018001A0016141714?";
-    QCOMPARE(fixture.frames().value(0), frameTo('G', command));
+    QCOMPARE(fixture.frames().value(0), frames::command('G', command));
     QCOMPARE(terminal.memory()[0x13], std::uint8_t(QByteArray::fromHex(flagsPair.mid(2))[0]));
     QCOMPARE(fixture.notifier.messages, QStringList{SettingsLoaded});
 }
@@ -552,7 +535,7 @@ void SettingsOperationsTest::failedSendShowsNothing() {
 
     click(fixture, button.toLatin1().constData());
     // Every attempt of the acknowledged write, then nothing: no wait, no read-back, no message.
-    QCOMPARE(fixture.frames(), QList<QByteArray>(5, frameTo('G', command)));
+    QCOMPARE(fixture.frames(), QList<QByteArray>(5, frames::command('G', command)));
     QCOMPARE(fixture.notifier.messages, QStringList{});
     QCOMPARE(fixture.texts(fields), typed);
 }
@@ -580,7 +563,7 @@ void SettingsOperationsTest::offlineWrite() {
     typeInto(fixture, "Edit9", "200");
 
     click(fixture, "Button9");
-    QCOMPARE(fixture.frames(), framesTo('G', {"!15C8140A?", SettingsRead, OfflineRead}));
+    QCOMPARE(fixture.frames(), frames::commands('G', {"!15C8140A?", SettingsRead, OfflineRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{OfflineSettingsLoaded});
     QCOMPARE(terminal.memory()[0x14], std::uint8_t(10));
     QCOMPARE(terminal.memory()[0x15], std::uint8_t(200));
@@ -632,7 +615,7 @@ void SettingsOperationsTest::offlineWriteToATerminalThatLeftAutonomousMode() {
     typeInto(fixture, "Edit9", "200");
 
     click(fixture, "Button9");
-    QCOMPARE(fixture.frames(), framesTo('G', {"!15C8140A?", SettingsRead}));
+    QCOMPARE(fixture.frames(), frames::commands('G', {"!15C8140A?", SettingsRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{OfflineSettingsLoaded});
     QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"", "", ""}));
     QVERIFY(!edit(fixture, "Edit8")->isEnabled());
