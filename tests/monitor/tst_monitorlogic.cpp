@@ -211,6 +211,9 @@ void TestMonitorLogic::aHugeFileGoesOutInBoundedMemory() {
     if (residentBytes() < 0) {
         QSKIP("no /proc/self/statm here");
     }
+#ifdef KALVOR_ASAN
+    QSKIP("ASan's shadow memory, redzones and quarantine count in the resident size");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.bin"));
     constexpr qint64 Size = 100 << 20;
@@ -368,6 +371,9 @@ void TestMonitorLogic::trafficLogCostsAByteABytePlusItsRuns() {
     if (residentBytes() < 0) {
         QSKIP("no /proc/self/statm here");
     }
+#ifdef KALVOR_ASAN
+    QSKIP("ASan's shadow memory, redzones and quarantine count in the resident size");
+#endif
     // Forty megabytes in ticks of 96 bytes, as a busy line brings them.
     constexpr qint64 Size = 40'000'000;
     const QByteArray tick(96, 'x');
