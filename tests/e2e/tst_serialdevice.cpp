@@ -6,6 +6,7 @@
 #include "serial/QtClock.h"
 #include "serial/SerialPort.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void initTestCase();
     void probeIsAnsweredOverARealDevice();
     void secondOpenOfTheSameDeviceIsRefused();
+    void aDeviceThatWillNotOpenSaysWhy_data();
+    void aDeviceThatWillNotOpenSaysWhy();
 
 private:
     QTemporaryDir settingsDir_;
@@ -72,6 +75,27 @@ void SerialDeviceTest::secondOpenOfTheSameDeviceIsRefused() {
     QVERIFY(firstPort.open(terminal.devicePath()));
     QVERIFY(!secondPort.open(terminal.devicePath()));
     QVERIFY(!secondPort.purgeInput());
+    // A second Kalvor on the same port is told the port is in use.
+    QCOMPARE(secondPort.openFailure(), OpenFailure::InUse);
+}
+
+void SerialDeviceTest::aDeviceThatWillNotOpenSaysWhy_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("no such device")
+        << "/dev/kalvor-no-such-device" << int(OpenFailure::NoSuchDevice);
+    QTest::newRow("a directory") << QDir::tempPath() << int(OpenFailure::NotSerial);
+    QTest::newRow("not a terminal") << "/dev/null" << int(OpenFailure::NotSerial);
+}
+
+void SerialDeviceTest::aDeviceThatWillNotOpenSaysWhy() {
+    QFETCH(QString, device);
+    QtClock clock;
+    QSerialLineDevice line(PortStore(QStringLiteral("Software\\Kalvor")));
+    SerialPort port(line, clock);
+    port.setDefaults();
+    QVERIFY(!port.open(device));
+    QTEST(int(port.openFailure()), "failure");
 }
 
 QTEST_GUILESS_MAIN(SerialDeviceTest)
