@@ -38,14 +38,12 @@ std::optional<std::pair<QString, QString>> PortStore::setAsideUnreadable() const
     QString path;
     {
         auto store = openSettingsStore(storeKey_);
-        if (store->format() != QSettings::IniFormat && !QFileInfo(store->fileName()).isFile()) {
-            return std::nullopt;  // the registry
-        }
         path = store->fileName();
-        QFile file(path);
-        if (!file.exists()) {
+        // No file yet, or the registry, which has no file to read.
+        if (!QFileInfo(path).isFile()) {
             return std::nullopt;
         }
+        QFile file(path);
         if (store->status() == QSettings::NoError && file.open(QIODevice::ReadOnly) &&
             readableAsText(file.readAll())) {
             return std::nullopt;

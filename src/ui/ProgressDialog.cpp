@@ -87,9 +87,7 @@ void ProgressDialog::transferTestPassed() {
 }
 
 void ProgressDialog::transferTestErrors(int rejected, int corrupted) {
-    ui_->Label1->setText(NotAccepted + QString::number(rejected));
-    ui_->Label2->setText(Corrupted + QString::number(corrupted));
-    ui_->Label2->show();
+    transferTestStopped(rejected, corrupted);
     ui_->Label3->show();
 }
 
