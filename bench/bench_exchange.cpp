@@ -5,8 +5,8 @@
 // sides talk to the same kalvor-sim, paced at 9600 baud, in the same run; the minimal client
 // goes first, since the device opens exclusively.
 #include "Frames.h"
+#include "ScriptedFileChooser.h"
 #include "app/Program.h"
-#include "monitor/FileChooser.h"
 #include "protocol/Notifier.h"
 #include "serial/PortStore.h"
 #include "serial/QSerialLineDevice.h"
@@ -202,11 +202,6 @@ public:
     QStringList messages;
 };
 
-class NoFileChooser : public FileChooser {
-public:
-    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
-};
-
 // The program as main() builds it, with COM1 standing for the simulator's device in a settings
 // store of its own.
 class Kalvor {
@@ -280,7 +275,7 @@ private:
     QTemporaryDir settingsDir_;
     QtClock clock_;
     QSerialLineDevice line_;
-    NoFileChooser fileChooser_;
+    ScriptedFileChooser fileChooser_;
     std::unique_ptr<Program> program_;
 };
 

@@ -1,15 +1,17 @@
 // How the line monitor copes with a long shift: the CPU time the pane takes to take in 10 MB of
 // received traffic tick by tick at the line's pace, how long one tick takes once the pane holds
-// 1, 10 and 50 MB, and the memory the process holds at 50 MB. The program runs as main() builds
+// 1, 10 and 50 MB, the memory the process holds at 50 MB, and how long switching to each view
+// of the 50 MB takes. The program runs as main() builds
 // it, on the simulated line, with its window shown, so every tick's layout and painting are
 // counted.
+#include "ScriptedFileChooser.h"
 #include "Timing.h"
 #include "VirtualLine.h"
 #include "app/Program.h"
-#include "monitor/FileChooser.h"
 #include "protocol/Notifier.h"
 #include "serial/PortStore.h"
 #include "ui/MainWindow.h"
+#include "ui/MonitorPane.h"
 #include "ui/MonitorPanel.h"
 #include "ui/TrafficPane.h"
 
@@ -33,11 +35,6 @@ public:
     void showMessage(const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
-};
-
-class NoFileChooser : public FileChooser {
-public:
-    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
 };
 
 // What 100 ms of a busy line brings: terminals' packets and replies, back to back.
@@ -147,7 +144,7 @@ int main(int argc, char* argv[]) {
 
     sim::VirtualLine line;
     SilentNotifier notifier;
-    NoFileChooser fileChooser;
+    ScriptedFileChooser fileChooser;
     Program program(Seams{line, line, notifier, fileChooser, LineWorker::Mode::CallerThread});
     MainWindow& window = program.mainWindow();
     window.show();
@@ -185,6 +182,31 @@ int main(int argc, char* argv[]) {
     const TickTimes burstAt50 = measureTicks(monitor, burst, MeasuredBursts);
     const qint64 residentAfter = residentBytes();
 
+    // Each view in turn over the same 50 MB, drawn on the screen, and a tick's cost there.
+    struct ViewFigures {
+        const char* name;
+        TrafficView view;
+        double switchMs = 0;
+        TickTimes ticks;
+        qint64 rows = 0;
+    };
+    std::vector<ViewFigures> views{{"hex", TrafficView::Hex, 0, {}, 0},
+                                   {"time stamps", TrafficView::TimeStamps, 0, {}, 0},
+                                   {"frames", TrafficView::Frames, 0, {}, 0},
+                                   {"text", TrafficView::Text, 0, {}, 0}};
+    MonitorPane& pane = window.monitorPanel().pane();
+    for (ViewFigures& figures : views) {
+        QElapsedTimer switchTimer;
+        switchTimer.start();
+        pane.setView(figures.view);
+        window.repaint();
+        QApplication::processEvents();
+        figures.switchMs = double(switchTimer.nsecsElapsed()) / 1e6;
+        figures.rows = pane.rows() != nullptr ? pane.rows()->rowCount() : 0;
+        figures.ticks = measureTicks(monitor, traffic, MeasuredTicks / 5);
+    }
+    const qint64 residentAfterViews = residentBytes();
+
     std::printf("%-34s %8.2f s CPU (%.2f s wall)\n", "10 MB taken in from empty", cpu10, wall10);
     std::printf("%-34s %8.2f s CPU\n", "50 MB taken in from empty", cpu50);
     std::printf("\n%-34s %12s %12s %12s\n", "one tick (wall time; CPU time)", "median, ms",
@@ -203,6 +225,17 @@ int main(int argc, char* argv[]) {
         held / 1e6, double(residentAfter) / 1e6, double(residentBefore) / 1e6);
     std::printf("grown by %.2f bytes per byte held; bound 3 bytes per byte + 60 MB = %.1f MB\n",
                 double(residentAfter - residentBefore) / held, (3 * held + 60e6) / 1e6);
+    std::printf("\n%-34s %12s %12s %12s %12s\n", "switching views at 50 MB", "switch, ms",
+                "tick median", "tick worst", "rows");
+    for (const ViewFigures& figures : views) {
+        std::printf("%-34s %12.1f %12.3f %12.3f %12lld\n", figures.name, figures.switchMs,
+                    figures.ticks.medianUs / 1000, figures.ticks.worstUs / 1000,
+                    static_cast<long long>(figures.rows));
+    }
+    std::printf("(the switch includes drawing the window; %d ticks of 96 bytes in each view)\n",
+                MeasuredTicks / 5);
+    std::printf("resident memory after every view was shown: %.1f MB\n",
+                double(residentAfterViews) / 1e6);
     std::printf("pane: %lld bytes in %lld runs, %lld lines\n",
                 static_cast<long long>(monitor.pane.characterCount()),
                 static_cast<long long>(monitor.pane.log().runCount()),

@@ -27,7 +27,7 @@ Program::Program(const Seams& seams)
     mainWindow_ = std::make_unique<MainWindow>(
         MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, rawSender_},
         MainWindow::Windows{*portDialog_, *aboutDialog_, *progressDialog_, *memoryTestDialog_,
-                            *configuratorDialog_},
+                            *configuratorDialog_, seams.fileChooser},
         notifier_);
     port_.setLostHandler([this](const QString& portName) {
         MainWindow* window = mainWindow_.get();

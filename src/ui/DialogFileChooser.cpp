@@ -11,3 +11,15 @@ QString DialogFileChooser::chooseFile(const QString& title, const QString& filte
 }
 
 }  // namespace kalvor
+
+namespace kalvor {
+
+FileChooser::SaveChoice DialogFileChooser::chooseSaveFile(const QString& title,
+                                                          const QString& filters) {
+    SaveChoice choice;
+    choice.path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QString(),
+                                               filters, &choice.filter);
+    return choice;
+}
+
+}  // namespace kalvor

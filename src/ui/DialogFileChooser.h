@@ -4,11 +4,12 @@
 
 namespace kalvor {
 
-// The system's file-open dialog.
+// The system's file dialogs.
 class DialogFileChooser : public FileChooser {
 public:
     QString chooseFile(const QString& title, const QString& filter,
                        const QString& startPath) override;
+    SaveChoice chooseSaveFile(const QString& title, const QString& filters) override;
 };
 
 }  // namespace kalvor

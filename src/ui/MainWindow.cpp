@@ -13,8 +13,10 @@
 #include "ui/PortDialog.h"
 #include "ui/ProgressDialog.h"
 #include "ui/SettingsPanel.h"
+#include "ui/TrafficRowsPane.h"
 #include "ui_MainWindow.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <limits>
 
@@ -40,6 +42,14 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
     QFont paneFont = ui_->RichEdit1->font();
     paneFont.setPixelSize(12);
     ui_->RichEdit1->setFont(paneFont);
+    // The other views take the pane's place, in a font whose characters line up in columns.
+    auto* rowsPane = new TrafficRowsPane(ui_->RichEdit1->parentWidget());
+    rowsPane->setObjectName(QStringLiteral("trafficRows"));
+    rowsPane->setGeometry(ui_->RichEdit1->geometry());
+    rowsPane->setAccessibleName(ui_->RichEdit1->accessibleName());
+    paneFont.setStyleHint(QFont::TypeWriter);
+    paneFont.setFixedPitch(true);
+    rowsPane->setFont(paneFont);
     move(17, 3);
     // Text for the line has no length limit of its own: a pasted file must not be cut short.
     ui_->Edit11->setMaxLength(std::numeric_limits<int>::max());
@@ -84,10 +94,10 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
         },
         lineControls_);
     monitorPanel_ = std::make_unique<MonitorPanel>(
-        MonitorPanel::Controls{this, ui_->RichEdit1, ui_->Button10, ui_->Button13, ui_->CheckBox26,
-                               ui_->Edit11, ui_->N4},
+        MonitorPanel::Controls{this, ui_->RichEdit1, rowsPane, ui_->Button10, ui_->Button13,
+                               ui_->CheckBox26, ui_->Edit11, ui_->N4},
         MonitorPanel::Line{operations_.worker, operations_.monitor, operations_.rawSender,
-                           notifier_},
+                           notifier_, windows_.fileChooser},
         lineControls_);
 
     connectControls();
@@ -226,6 +236,21 @@ void MainWindow::connectControls() {
     connect(ui_->Edit11, &QLineEdit::returnPressed, monitor,
             handle(&MonitorPanel::sendTextOnEnter));
     connect(ui_->Button14, &QPushButton::clicked, monitor, handle(&MonitorPanel::sendFile));
+    connect(ui_->actionSaveLog, &QAction::triggered, monitor, handle(&MonitorPanel::saveLog));
+    addTrafficViews();
+}
+
+void MainWindow::addTrafficViews() {
+    auto* views = new QActionGroup(this);
+    for (const auto& [item, view] : std::initializer_list<std::pair<QAction*, TrafficView>>{
+             {ui_->actionViewText, TrafficView::Text},
+             {ui_->actionViewHex, TrafficView::Hex},
+             {ui_->actionViewTimeStamps, TrafficView::TimeStamps},
+             {ui_->actionViewFrames, TrafficView::Frames}}) {
+        views->addAction(item);
+        connect(item, &QAction::triggered, this,
+                [this, view] { monitorPanel_->pane().setView(view); });
+    }
 }
 
 void MainWindow::prepareAtStartup() {

@@ -17,6 +17,7 @@ namespace kalvor {
 
 class AboutDialog;
 class ConfiguratorDialog;
+class FileChooser;
 class IndexSelector;
 class LineMonitor;
 class LineWorker;
@@ -52,6 +53,7 @@ public:
         ProgressDialog& progressDialog;
         MemoryTestDialog& memoryTestDialog;
         ConfiguratorDialog& configuratorDialog;
+        FileChooser& fileChooser;  // the file dialogs
     };
 
     // `notifier` is the message box as the line worker reaches it.
@@ -105,6 +107,7 @@ private:
     void operationActiveChanged(bool active);
     void addLineControls();
     void connectControls();
+    void addTrafficViews();
     void prepareAtStartup();
     void openStoredPort();
     void showPortState(const QString& portName, bool open);

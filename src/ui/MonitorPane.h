@@ -1,29 +1,51 @@
 #pragma once
 
 #include "monitor/LineMonitor.h"
+#include "monitor/TrafficRows.h"
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <memory>
+
+class QColor;
+class QWidget;
 
 namespace kalvor {
 
 class TrafficPane;
+class TrafficRowsPane;
+
+// How the monitor pane shows the traffic it holds; the plain text is what the pane always was.
+enum class TrafficView { Text, Hex, TimeStamps, Frames };
 
 // The monitor pane at the bottom of the main window: received bytes in black, sent bytes in
 // red, each run after the last. Nobody types into the pane, so the next run always goes in at
-// the end of its text.
+// the end of its text. The other views read the same held bytes as rows, in a pane of their
+// own in the same place.
 class MonitorPane : public MonitorView {
 public:
-    explicit MonitorPane(TrafficPane& pane);
+    MonitorPane(TrafficPane& pane, TrafficRowsPane& rowsPane);
+    ~MonitorPane() override;
 
     TrafficPane& widget() { return pane_; }
+    TrafficRowsPane& rowsWidget() { return rowsPane_; }
+    // The pane of the present view.
+    QWidget& shownWidget();
     // Where the next run goes in: the character count of the pane's whole text.
     qint64 monitorEnd() const;
+
+    TrafficView view() const { return view_; }
+    // Shows the held traffic the new way; nothing held changes.
+    void setView(TrafficView view);
+    // The present view's rows; null in the text view.
+    const TrafficRows* rows() const { return rows_.get(); }
 
     // Empty, menu-coloured and disabled, as before the monitor was ever started.
     void prepareAtStartup();
     // Enabled in the window colour, with the keyboard focus: the monitor is running.
     void showRunning();
+    // Enabled with the focus, or disabled.
+    void setActive(bool active);
     void clear();
 
     // Received bytes go in in black.
@@ -34,9 +56,13 @@ public:
     void echoAcknowledgement(const QByteArray& bytes) override;
 
 private:
-    void focusForEcho();
+    void setEnabled(bool enabled);
+    void setBackground(const QColor& colour);
 
     TrafficPane& pane_;
+    TrafficRowsPane& rowsPane_;
+    TrafficView view_ = TrafficView::Text;
+    std::unique_ptr<TrafficRows> rows_;
 };
 
 }  // namespace kalvor

@@ -1,10 +1,13 @@
 #include "ui/MonitorPanel.h"
 
+#include "monitor/FileChooser.h"
 #include "monitor/LineMonitor.h"
 #include "monitor/RawSender.h"
+#include "monitor/TrafficFile.h"
 #include "serial/LineWorker.h"
 #include "ui/LineControls.h"
 #include "ui/TrafficPane.h"
+#include "ui/TrafficRowsPane.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,7 +20,7 @@ MonitorPanel::MonitorPanel(const Controls& controls, const Line& line, LineContr
     : controls_(controls),
       line_(line),
       lineControls_(lineControls),
-      pane_(*controls.pane),
+      pane_(*controls.pane, *controls.rowsPane),
       paneFromWorker_(pane_) {
     timer_.setInterval(LineMonitor::TimerIntervalMs);
 }
@@ -45,13 +48,7 @@ void MonitorPanel::stopMonitor() {
 }
 
 void MonitorPanel::clearMonitor() {
-    TrafficPane& pane = pane_.widget();
-    if (controls_.stopButton->isEnabled()) {
-        pane.setEnabled(true);
-        pane.setFocus();
-    } else {
-        pane.setEnabled(false);
-    }
+    pane_.setActive(controls_.stopButton->isEnabled());
     pane_.clear();
 }
 
@@ -104,6 +101,20 @@ void MonitorPanel::sendFile() {
         [this] { controls_.stopButton->setEnabled(timer_.isActive()); });
     if (!started) {
         controls_.stopButton->setEnabled(timer_.isActive());
+    }
+}
+
+void MonitorPanel::saveLog() {
+    const FileChooser::SaveChoice choice =
+        line_.fileChooser.chooseSaveFile(QStringLiteral("Сохранить журнал"), trafficFileFilters());
+    if (choice.path.isEmpty()) {
+        return;
+    }
+    const TrafficFileChoice file = trafficFileChoice(choice.path, choice.filter);
+    const QString failure = saveTraffic(pane_.widget().log(), pane_.rows(), file.format, file.path);
+    if (!failure.isEmpty()) {
+        line_.notifier.showMessage(
+            QStringLiteral("Журнал не сохранён в файл %1: %2").arg(file.path, failure));
     }
 }
 

@@ -18,7 +18,9 @@ class LineControls;
 class LineMonitor;
 class LineWorker;
 class RawSender;
+class FileChooser;
 class TrafficPane;
+class TrafficRowsPane;
 
 // The main window's monitor group: while started, a timer has the line worker move what the
 // line received into the pane and, when asked, acknowledge the terminals' sensor packets; raw
@@ -29,6 +31,7 @@ public:
     struct Controls {
         QWidget* window;
         TrafficPane* pane;
+        TrafficRowsPane* rowsPane;  // the other views, in the pane's place
         QPushButton* startButton;
         QPushButton* stopButton;
         QCheckBox* answerSensorsBox;
@@ -40,6 +43,7 @@ public:
         LineMonitor& monitor;
         RawSender& rawSender;
         Notifier& notifier;  // for the worker's messages
+        FileChooser& fileChooser;
     };
 
     MonitorPanel(const Controls& controls, const Line& line, LineControls& lineControls);
@@ -60,6 +64,8 @@ public:
     // Enter in the text field sends as "Send Str" does, and the typing goes on there.
     void sendTextOnEnter();
     void sendFile();
+    // Writes the held traffic to a file the user names: the bytes, or the present view's text.
+    void saveLog();
 
 private:
     bool addCheckBytes() const;

@@ -1,4 +1,4 @@
-#include "monitor/FileChooser.h"
+#include "ScriptedFileChooser.h"
 #include "monitor/PaneText.h"
 #include "monitor/RawSend.h"
 #include "monitor/RawSender.h"
@@ -186,11 +186,6 @@ private:
     bool open_ = false;
 };
 
-class NoFileChooser : public FileChooser {
-public:
-    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
-};
-
 class StillClock : public Clock {
 public:
     void sleep(int) override {}
@@ -230,7 +225,7 @@ void TestMonitorLogic::aHugeFileGoesOutInBoundedMemory() {
     SerialPort port(device, clock);
     port.setDefaults();
     QVERIFY(port.open(QStringLiteral("COM1")));
-    NoFileChooser chooser;
+    ScriptedFileChooser chooser;
     RawSender sender(port, chooser);
 
     const qint64 before = residentBytes();

@@ -4,10 +4,12 @@
 #include "monitor/LineMonitor.h"
 #include "monitor/PaneText.h"
 #include "monitor/RawSender.h"
+#include "monitor/TrafficFile.h"
 #include "serial/PortStore.h"
 #include "ui/FieldColours.h"
 #include "ui/MonitorPanel.h"
 #include "ui/TrafficPane.h"
+#include "ui/TrafficRowsPane.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -117,6 +119,10 @@ private Q_SLOTS:
     void copyGivesTheSelectedBytesText_data();
     void copyGivesTheSelectedBytesText();
     void clearEmptiesTextSelectionAndView();
+    void viewsRedrawTheSameHeldBytes();
+    void rowsAreSelectedAndCopiedWhole();
+    void saveLog_data();
+    void saveLog();
 
     void sendString_data();
     void sendString();
@@ -156,6 +162,16 @@ private:
         return path;
     }
     TrafficPane* pane() const { return fixture_->find<TrafficPane>("RichEdit1"); }
+    TrafficRowsPane* rowsPane() const { return fixture_->find<TrafficRowsPane>("trafficRows"); }
+    QStringList shownRows() const {
+        QStringList rows;
+        const TrafficRows* shown = rowsPane()->rows();
+        for (qint64 row = 0; shown != nullptr && row < shown->rowCount(); ++row) {
+            rows << shown->row(row).text;
+        }
+        return rows;
+    }
+    void chooseView(const char* item) { fixture_->find<QAction>(item)->trigger(); }
     int monitorEnd() { return int(fixture_->window().monitorPanel().pane().monitorEnd()); }
     // Laid out at the pane's real size, as only a shown window is.
     void showWindow() { fixture_->window().show(); }
@@ -728,6 +744,142 @@ void MonitorWindowTest::clearEmptiesTextSelectionAndView() {
     receive("xyz");
     QCOMPARE(paneRuns(pane()), QStringList{"black:xyz"});
     QCOMPARE(text->cursorPosition(), 3);
+}
+
+void MonitorWindowTest::viewsRedrawTheSameHeldBytes() {
+    showWindow();
+    chooseAddCheckBytes(1);
+    click("Button10");
+    receive(hex("FFFFFFFF4848"));
+    fixture_->find<QLineEdit>("Edit11")->setText(QStringLiteral("+?"));
+    click("Button12");
+    QCOMPARE(paneRuns(pane()),
+             (QStringList{QStringLiteral("black:яяяяHH"), QStringLiteral("red:+?\u25AA")}));
+
+    chooseView("actionViewHex");
+    QVERIFY(!pane()->isVisible());
+    QVERIFY(rowsPane()->isVisible());
+    QCOMPARE(fixture_->window().focusWidget(), rowsPane());
+    QCOMPARE(shownRows(), QStringList{"FF FF FF FF 48 48 2B 3F 14"});
+    // Traffic goes on in the other view, and the text view has it all when it comes back.
+    receive("H:01?");
+    QCOMPARE(shownRows(), QStringList{"FF FF FF FF 48 48 2B 3F 14 48 3A 30 31 3F"});
+    chooseView("actionViewTimeStamps");
+    QCOMPARE(shownRows().size(), 3);
+    QVERIFY(shownRows()[1].endsWith(QStringLiteral("  +?\u25AA")));
+    chooseView("actionViewFrames");
+    QVERIFY(rowsPane()->rows()->rowCount() > 0);
+    chooseView("actionViewText");
+    QVERIFY(pane()->isVisible());
+    QVERIFY(!rowsPane()->isVisible());
+    QCOMPARE(paneRuns(pane()), (QStringList{QStringLiteral("black:яяяяHH"),
+                                            QStringLiteral("red:+?\u25AA"), "black:H:01?"}));
+    QCOMPARE(monitorEnd(), 14);
+
+    // One choice at a time, and "Очистить" empties every view.
+    chooseView("actionViewHex");
+    QVERIFY(!fixture_->find<QAction>("actionViewText")->isChecked());
+    click("Button11");
+    QCOMPARE(shownRows(), QStringList{});
+    receive("z");
+    QCOMPARE(shownRows(), QStringList{"7A"});
+}
+
+void MonitorWindowTest::rowsAreSelectedAndCopiedWhole() {
+    showWindow();
+    click("Button10");
+    chooseView("actionViewHex");
+    const int perRow = int(rowsPane()->columns() + 1) / 3;
+    receive(QByteArray(perRow * 40, 'a'));
+    QCOMPARE(rowsPane()->rows()->rowCount(), qint64(40));
+    // The view follows the end.
+    QCOMPARE(rowsPane()->firstVisibleRow() + rowsPane()->visibleRows(), qint64(40));
+
+    QTest::keyClick(rowsPane(), Qt::Key_Home);
+    QTest::keyClick(rowsPane(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(rowsPane()->firstVisibleRow(), qint64(0));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(rowsPane(), Qt::Key_C, Qt::ControlModifier);
+    const QString row = QStringList(perRow, QStringLiteral("61")).join(u' ');
+    QCOMPARE(QApplication::clipboard()->text(), row + u'\n' + row + u'\n');
+    // Scrolled back, the view stays where the user is while traffic comes.
+    receive(QByteArray(perRow, 'b'));
+    QCOMPARE(rowsPane()->firstVisibleRow(), qint64(0));
+
+    QTest::keyClick(rowsPane(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(rowsPane()->selectionFirst(), qint64(0));
+    QCOMPARE(rowsPane()->selectionLast(), qint64(40));
+    QTest::mouseClick(rowsPane()->viewport(), Qt::LeftButton, {}, QPoint(20, 6));
+    QCOMPARE(rowsPane()->selectionFirst(), rowsPane()->selectionLast());
+}
+
+void MonitorWindowTest::saveLog_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("name");  // empty: the dialog is cancelled
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QStringList>("messages");
+
+    const QByteArray bytes = QByteArray("ab\x00\xFF", 4) + "+?";
+    QTest::newRow("bytes") << "actionViewText"
+                           << "shift" << 0 << bytes << QStringList{};
+    QTest::newRow("bytes from another view") << "actionViewHex"
+                                             << "shift.bin" << 1 << bytes << QStringList{};
+    QTest::newRow("the text view's text")
+        << "actionViewText"
+        << "shift" << 1 << QStringLiteral("ab\u200Bя+?").toUtf8() << QStringList{};
+    QTest::newRow("the hex view's text")
+        << "actionViewHex"
+        << "shift.txt" << 0 << QByteArray("61 62 00 FF 2B 3F\n") << QStringList{};
+    QTest::newRow("cancelled") << "actionViewText"
+                               << "" << 0 << QByteArray() << QStringList{};
+    QTest::newRow("a directory in the way")
+        << "actionViewText"
+        << "taken.bin" << 0 << QByteArray()
+        << QStringList{QStringLiteral("Журнал не сохранён в файл %1: ")};
+}
+
+void MonitorWindowTest::saveLog() {
+    QFETCH(QString, view);
+    QFETCH(QString, name);
+    QFETCH(int, filter);
+    QFETCH(QByteArray, saved);
+    QFETCH(QStringList, messages);
+
+    QVERIFY(QDir(files_->path()).mkdir(QStringLiteral("taken.bin")));
+    showWindow();
+    click("Button10");
+    receive(QByteArray("ab\x00\xFF", 4));
+    fixture_->find<QLineEdit>("Edit11")->setText(QStringLiteral("+?"));
+    click("Button12");
+    chooseView(qPrintable(view));
+    const QStringList rowsBefore = shownRows();
+    fixture_->notifier.messages.clear();
+
+    fixture_->fileChooser.saveAnswer = {name.isEmpty() ? QString() : files_->filePath(name),
+                                        trafficFileFilters().split(QStringLiteral(";;"))[filter]};
+    fixture_->find<QAction>("actionSaveLog")->trigger();
+    QCOMPARE(fixture_->fileChooser.lastTitle, QStringLiteral("Сохранить журнал"));
+
+    if (!messages.isEmpty()) {
+        QCOMPARE(fixture_->notifier.messages.size(), 1);
+        QVERIFY2(fixture_->notifier.messages[0].startsWith(messages[0].arg(files_->filePath(name))),
+                 qPrintable(fixture_->notifier.messages[0]));
+    } else {
+        QCOMPARE(fixture_->notifier.messages, QStringList());
+    }
+    const QStringList written = QDir(files_->path()).entryList(QDir::Files);
+    if (saved.isEmpty()) {
+        QCOMPARE(written, QStringList());
+    } else {
+        QCOMPARE(written.size(), 1);
+        QFile file(files_->filePath(written[0]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), saved);
+    }
+    // Saving changes nothing held or shown.
+    QCOMPARE(pane()->log().bytes(0, 100), QByteArray("ab\x00\xFF", 4) + "+?");
+    QCOMPARE(shownRows(), rowsBefore);
 }
 
 void MonitorWindowTest::sendString_data() {

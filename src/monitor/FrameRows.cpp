@@ -1,0 +1,630 @@
+#include "monitor/FrameRows.h"
+
+#include "monitor/PaneText.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kalvor {
+
+namespace {
+
+using Direction = TrafficLog::Direction;
+using Request = FrameRows::Request;
+
+constexpr int Preamble = 0xFF;
+constexpr qint64 PreambleLength = 4;
+constexpr int EndOfText = '?';
+constexpr int ReplySeparator = ':';
+constexpr int Rejection = '#';
+constexpr int AnswerStart = '$';
+// The lowest index a terminal can be given.
+constexpr int LowestIndex = 0x47;
+
+enum class Cut : std::uint8_t {
+    Noise,
+    Command,
+    CommandWithoutEnd,  // no '?' before the direction changed, a preamble or the length limit
+    SensorPacket,
+    Reply,
+    ReplyWithoutEnd,
+    Answer,  // '$' '?': the terminal took a frame
+    Rejection,
+};
+
+enum class Check : std::uint8_t { Missing, Good, Bad };
+
+struct Frame {
+    qint64 run = 0;  // the run of its first byte
+    qint64 start = 0;
+    qint64 end = 0;
+    Cut cut = Cut::Noise;
+    std::uint8_t index = 0;
+    qint64 text = 0;  // the command text or the reply data, without the '?'
+    qint64 length = 0;
+    bool probe = false;  // "02" after the '?'
+    Check check = Check::Missing;
+    std::uint8_t checkByte = 0;
+    std::uint8_t expected = 0;
+};
+
+// Cuts the log into frames from any place where a frame starts. Which frame starts at an offset
+// depends on the bytes from there on alone, never on what was cut before: that lets rows be cut
+// again from a checkpoint and come out the same.
+class Cutter {
+public:
+    // Cuts the first `size` bytes; `run`, where an earlier cut ended, spares a search.
+    Cutter(const TrafficLog& log, qint64 size, qint64 run = -1) : log_(log), size_(size) {
+        if (run >= 0 && run < log.runCount()) {
+            place(run);
+        }
+    }
+
+    // The frame, or the stretch of noise, that starts at `at` (before the size).
+    Frame next(qint64 at);
+    // Whether a cut since forgetEnd() looked for bytes past the size: more bytes may change it.
+    bool sawEnd() const { return sawEnd_; }
+    void forgetEnd() { sawEnd_ = false; }
+    qint64 run() const { return run_; }
+
+private:
+    // The byte at `offset` if it went the same way as the frame's first byte, else -1.
+    int byteAt(qint64 offset);
+    void seek(qint64 offset);
+    void place(qint64 run);
+    bool startsRun(qint64 offset) {
+        seek(offset);
+        return offset == runStart_;
+    }
+
+    std::optional<Frame> frameAt(qint64 at);
+    std::optional<Frame> commandAt(qint64 at);
+    Frame replyAt(qint64 at, std::uint8_t index);
+    // Reads up to the '?' from frame.text; false when the text ended without one.
+    bool takeText(Frame& frame, qint64 limit, std::uint8_t& sum);
+    void takeCheck(Frame& frame, qint64 at, std::uint8_t expected);
+
+    const TrafficLog& log_;
+    const qint64 size_;
+    qint64 run_ = 0;
+    qint64 runStart_ = 0;
+    qint64 runEnd_ = 0;
+    Direction runDirection_ = Direction::Received;
+    Direction direction_ = Direction::Received;  // the frame's
+    bool sawEnd_ = false;
+};
+
+void Cutter::seek(qint64 offset) {
+    if (offset >= runStart_ && offset < runEnd_) {
+        return;
+    }
+    // Cutting walks forward run by run; only a new start needs a search.
+    if (runEnd_ > runStart_ && offset >= runEnd_ && run_ + 1 < log_.runCount() &&
+        offset < log_.runEnd(run_ + 1)) {
+        ++run_;
+    } else {
+        run_ = log_.runAt(offset);
+    }
+    place(run_);
+}
+
+void Cutter::place(qint64 run) {
+    run_ = run;
+    const TrafficLog::Run& held = log_.run(run);
+    runStart_ = held.start;
+    runEnd_ = std::min(log_.runEnd(run), size_);
+    runDirection_ = held.direction;
+}
+
+int Cutter::byteAt(qint64 offset) {
+    if (offset >= size_) {
+        sawEnd_ = true;
+        return -1;
+    }
+    seek(offset);
+    return runDirection_ == direction_ ? log_.byteAt(offset) : -1;
+}
+
+Frame Cutter::next(qint64 at) {
+    seek(at);
+    direction_ = runDirection_;
+    const qint64 run = run_;
+    if (std::optional<Frame> frame = frameAt(at)) {
+        frame->run = run;
+        return *frame;
+    }
+    Frame noise;
+    noise.run = run;
+    noise.start = at;
+    noise.end = at + 1;
+    while (noise.end - at < FrameRows::NoiseBytesPerRow && byteAt(noise.end) >= 0 &&
+           !frameAt(noise.end)) {
+        ++noise.end;
+    }
+    return noise;
+}
+
+std::optional<Frame> Cutter::frameAt(qint64 at) {
+    const int byte = byteAt(at);
+    if (byte == Preamble) {
+        return commandAt(at);
+    }
+    if (direction_ == Direction::Sent) {
+        return std::nullopt;
+    }
+    Frame frame;
+    frame.start = at;
+    if (byte == Rejection) {
+        frame.cut = Cut::Rejection;
+        frame.end = at + 1;
+        return frame;
+    }
+    if (byte == AnswerStart && byteAt(at + 1) == EndOfText) {
+        frame.cut = Cut::Answer;
+        frame.end = at + 2;
+        return frame;
+    }
+    if (byte >= LowestIndex && byteAt(at + 1) == ReplySeparator) {
+        return replyAt(at, std::uint8_t(byte));
+    }
+    return std::nullopt;
+}
+
+std::optional<Frame> Cutter::commandAt(qint64 at) {
+    for (qint64 offset = at + 1; offset < at + PreambleLength; ++offset) {
+        if (byteAt(offset) != Preamble) {
+            return std::nullopt;
+        }
+    }
+    // After a longer preamble the frame starts at its last four bytes; the ones before are noise.
+    const int index = byteAt(at + PreambleLength);
+    if (index < 0 || index == Preamble || byteAt(at + PreambleLength + 1) != index) {
+        return std::nullopt;
+    }
+    Frame frame;
+    frame.start = at;
+    frame.index = std::uint8_t(index);
+    frame.text = at + PreambleLength + 2;
+    std::uint8_t sum = 0;
+    if (!takeText(frame, FrameRows::MaxCommandLength, sum)) {
+        frame.cut = Cut::CommandWithoutEnd;
+        return frame;
+    }
+    frame.cut = Cut::Command;
+    const qint64 afterEnd = frame.end;
+    qint64 checkAt = afterEnd;
+    if (frame.length == 1 && log_.byteAt(frame.text) == '+' && byteAt(checkAt) == '0' &&
+        byteAt(checkAt + 1) == '2') {
+        frame.probe = true;
+        sum ^= '0' ^ '2';
+        checkAt += 2;
+    }
+    takeCheck(frame, checkAt, sum);
+    // What terminals send on their own carries one or seven bytes and no check byte; the same
+    // shape with its check byte is a command heard on the line.
+    if (direction_ == Direction::Received && (frame.length == 1 || frame.length == 7) &&
+        frame.check != Check::Good) {
+        frame.cut = Cut::SensorPacket;
+        frame.probe = false;
+        frame.check = Check::Missing;
+        frame.end = afterEnd;
+    }
+    return frame;
+}
+
+Frame Cutter::replyAt(qint64 at, std::uint8_t index) {
+    Frame frame;
+    frame.start = at;
+    frame.index = index;
+    frame.text = at + 2;
+    std::uint8_t sum = index ^ ReplySeparator;
+    if (!takeText(frame, FrameRows::MaxReplyLength, sum)) {
+        frame.cut = Cut::ReplyWithoutEnd;
+        return frame;
+    }
+    frame.cut = Cut::Reply;
+    takeCheck(frame, frame.end, sum);
+    return frame;
+}
+
+bool Cutter::takeText(Frame& frame, qint64 limit, std::uint8_t& sum) {
+    for (qint64 offset = frame.text;; ++offset) {
+        const int byte = byteAt(offset);
+        if (byte == EndOfText) {
+            sum ^= EndOfText;
+            frame.length = offset - frame.text;
+            frame.end = offset + 1;
+            return true;
+        }
+        if (byte < 0 || byte == Preamble || offset - frame.text == limit) {
+            frame.length = offset - frame.text;
+            frame.end = offset;
+            return false;
+        }
+        sum ^= std::uint8_t(byte);
+    }
+}
+
+void Cutter::takeCheck(Frame& frame, qint64 at, std::uint8_t expected) {
+    frame.expected = expected;
+    const int byte = byteAt(at);
+    if (byte == expected) {
+        frame.check = Check::Good;
+    } else if (byte < 0 || byte == Preamble || startsRun(at)) {
+        // A spoiled check byte comes with its frame: a preamble or a later run is what follows.
+        frame.check = Check::Missing;
+        frame.end = at;
+        return;
+    } else {
+        frame.check = Check::Bad;
+    }
+    frame.checkByte = std::uint8_t(byte);
+    frame.end = at + 1;
+}
+
+bool isText(const TrafficLog& log, const Frame& frame, const char* text) {
+    const qint64 length = qint64(qstrlen(text));
+    if (frame.length != length) {
+        return false;
+    }
+    for (qint64 i = 0; i < length; ++i) {
+        if (log.byteAt(frame.text + i) != std::uint8_t(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the frame leaves for the frames after it: the request a reply would answer.
+void follow(const TrafficLog& log, const Frame& frame, Request& request) {
+    if (frame.cut != Cut::Command) {
+        return;
+    }
+    request = Request{};
+    if (frame.length >= 2 && log.byteAt(frame.text) == '$' && log.byteAt(frame.text + 1) == '$') {
+        request.kind = Request::Kind::Read;
+        request.text = frame.text + 2;
+        request.length = std::uint8_t(frame.length - 2);
+        request.index = frame.index;
+    } else if (isText(log, frame, "/8")) {
+        request.kind = Request::Kind::MemoryTest;
+        request.index = frame.index;
+    }
+}
+
+// Row text.
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+void appendHex(QString& text, std::uint8_t byte) {
+    text += QLatin1Char(HexDigits[byte >> 4]);
+    text += QLatin1Char(HexDigits[byte & 0xF]);
+}
+
+QString hexByte(std::uint8_t byte) {
+    QString text;
+    appendHex(text, byte);
+    return text;
+}
+
+QString indexText(std::uint8_t byte) {
+    // Control bytes have only the pane's stand-in glyphs: the hex says it better.
+    const QChar character = paneCharacter(byte);
+    if (byte < 0x20 || byte == 0x7F || character == QChar(QChar::ReplacementCharacter)) {
+        return hexByte(byte);
+    }
+    return hexByte(byte) + QStringLiteral(" '") + character + u'\'';
+}
+
+QString listed(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (char byte : bytes) {
+        if (!text.isEmpty()) {
+            text += u' ';
+        }
+        appendHex(text, std::uint8_t(byte));
+    }
+    return text;
+}
+
+QString quoted(QByteArrayView bytes) {
+    return u'«' + paneText(bytes) + u'»';
+}
+
+// Pairs of hex digits as the values they write, or nothing when they are not.
+std::optional<QByteArray> hexValues(const QByteArray& digits) {
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    if (digits.size() % 2 != 0 || !std::all_of(digits.begin(), digits.end(), isHex)) {
+        return std::nullopt;
+    }
+    return QByteArray::fromHex(digits);
+}
+
+bool offlineAddresses(QByteArrayView addresses) {
+    const auto offline = [](char address) {
+        const auto value = std::uint8_t(address);
+        return value == 0x14 || value == 0x15 || (value >= 0x20 && value <= 0x24);
+    };
+    return !addresses.isEmpty() && std::all_of(addresses.begin(), addresses.end(), offline);
+}
+
+QString paired(QByteArrayView addresses, QByteArrayView values) {
+    QString text;
+    text.reserve(values.size() * 6);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            text += u' ';
+        }
+        if (i < addresses.size()) {
+            appendHex(text, std::uint8_t(addresses[i]));
+            text += u'=';
+        }
+        appendHex(text, std::uint8_t(values[i]));
+    }
+    return text;
+}
+
+struct Named {
+    QString kind;
+    QString payload;
+};
+
+Named namedCommand(const QByteArray& text, bool probe) {
+    if (probe) {
+        return {QStringLiteral("проверка связи"), {}};
+    }
+    if (text == "+") {
+        return {QStringLiteral("подтверждение / тест передачи"), {}};
+    }
+    if (text == "$1") {
+        return {QStringLiteral("отмена индекса / заводские установки"), {}};
+    }
+    if (text == "$4") {
+        return {QStringLiteral("инициализация мастер-карты"), {}};
+    }
+    if (text == "/8") {
+        return {QStringLiteral("тест памяти"), {}};
+    }
+    if (text.size() == 4 && text.startsWith("$0") && text[2] == text[3]) {
+        return {QStringLiteral("установка индекса"),
+                QStringLiteral("новый ") + indexText(std::uint8_t(text[2]))};
+    }
+    if (text.startsWith("$$")) {
+        const QByteArray parameters = text.mid(2);
+        const std::optional<QByteArray> addresses = hexValues(parameters);
+        if (!addresses) {
+            return {QStringLiteral("чтение установок"), quoted(parameters)};
+        }
+        return {offlineAddresses(*addresses) ? QStringLiteral("чтение Off-line установок")
+                                             : QStringLiteral("чтение установок"),
+                listed(*addresses)};
+    }
+    if (text.startsWith('!')) {
+        const QByteArray parameters = text.mid(1);
+        const std::optional<QByteArray> bytes = hexValues(parameters);
+        if (!bytes || bytes->size() % 2 != 0) {
+            return {QStringLiteral("запись установок"), quoted(parameters)};
+        }
+        QByteArray addresses;
+        QByteArray values;
+        for (qsizetype i = 0; i < bytes->size(); i += 2) {
+            addresses += bytes->at(i);
+            values += bytes->at(i + 1);
+        }
+        return {offlineAddresses(addresses) ? QStringLiteral("запись Off-line установок")
+                                            : QStringLiteral("запись установок"),
+                paired(addresses, values)};
+    }
+    return {QStringLiteral("неизвестная команда"), quoted(text)};
+}
+
+Named namedReply(const TrafficLog& log, const Frame& frame, const QByteArray& data,
+                 const Request& request) {
+    const std::optional<QByteArray> values = hexValues(data);
+    Named named{QStringLiteral("ответ с данными"), values ? listed(*values) : quoted(data)};
+    if (request.index != frame.index) {
+        return named;
+    }
+    if (request.kind == Request::Kind::Read) {
+        const std::optional<QByteArray> addresses =
+            hexValues(log.bytes(request.text, request.text + request.length));
+        named.kind = addresses && offlineAddresses(*addresses)
+                         ? QStringLiteral("ответ на чтение Off-line установок")
+                         : QStringLiteral("ответ на чтение установок");
+        if (values && addresses) {
+            named.payload = paired(*addresses, *values);
+        }
+    } else if (request.kind == Request::Kind::MemoryTest) {
+        named.kind = QStringLiteral("ответ на тест памяти");
+        if (values == QByteArray("\x21")) {
+            named.payload += QStringLiteral(" успешно");
+        } else if (values == QByteArray("\x45")) {
+            named.payload += QStringLiteral(" ошибка памяти");
+        }
+    }
+    return named;
+}
+
+QString checkText(const Frame& frame) {
+    switch (frame.check) {
+        case Check::Good:
+            return QStringLiteral("КС ") + hexByte(frame.checkByte) + QStringLiteral(" верна");
+        case Check::Bad:
+            return QStringLiteral("КС ") + hexByte(frame.checkByte) +
+                   QStringLiteral(" неверна, ожидалась ") + hexByte(frame.expected);
+        case Check::Missing:
+            break;
+    }
+    return QStringLiteral("без КС");
+}
+
+// The row after its time: the direction, then the fields, two spaces between them.
+QString describe(const TrafficLog& log, const Frame& frame, const Request& request, bool sent) {
+    QString text = sent ? QStringLiteral("→") : QStringLiteral("←");
+    const auto add = [&text](const QString& field) {
+        if (!field.isEmpty()) {
+            text += QLatin1String("  ");
+            text += field;
+        }
+    };
+    const auto addNamed = [&add](const Named& named) {
+        add(named.kind);
+        add(named.payload);
+    };
+    const QByteArray bytes = log.bytes(frame.text, frame.text + frame.length);
+    switch (frame.cut) {
+        case Cut::Noise:
+            add(QStringLiteral("помехи"));
+            add(listed(log.bytes(frame.start, frame.end)));
+            break;
+        case Cut::Answer:
+            add(QStringLiteral("принято"));
+            add(QStringLiteral("$?"));
+            break;
+        case Cut::Rejection:
+            add(QStringLiteral("отказ"));
+            add(QStringLiteral("#"));
+            break;
+        case Cut::SensorPacket:
+            add(indexText(frame.index));
+            add(QStringLiteral("пакет датчика"));
+            add(listed(bytes));
+            break;
+        case Cut::Command:
+            add(indexText(frame.index));
+            addNamed(namedCommand(bytes, frame.probe));
+            add(checkText(frame));
+            break;
+        case Cut::CommandWithoutEnd:
+            add(indexText(frame.index));
+            addNamed(
+                {QStringLiteral("неполный кадр"), bytes.isEmpty() ? QString() : quoted(bytes)});
+            break;
+        case Cut::Reply:
+            add(indexText(frame.index));
+            addNamed(namedReply(log, frame, bytes, request));
+            add(checkText(frame));
+            break;
+        case Cut::ReplyWithoutEnd:
+            add(indexText(frame.index));
+            addNamed(
+                {QStringLiteral("неполный ответ"), bytes.isEmpty() ? QString() : quoted(bytes)});
+            break;
+    }
+    return text;
+}
+
+}  // namespace
+
+FrameRows::FrameRows(const TrafficLog& log) : TrafficRows(log) {
+    rebuild();
+}
+
+TrafficRows::Row FrameRows::row(qint64 index) const {
+    if (index < 0 || index >= rowCount_) {
+        return {};
+    }
+    const qint64 checkpoint = index / CheckpointInterval;
+    qint64 at = checkpoint * CheckpointInterval;
+    Place place = checkpoints_[std::size_t(checkpoint)];
+    qint64 run = -1;
+    if (cursorRow_ >= at && cursorRow_ <= index) {
+        at = cursorRow_;
+        place = cursor_;
+        run = cursorRun_;
+    }
+    Cutter cutter(log(), seenSize_, run);
+    for (; at < index; ++at) {
+        const Frame frame = cutter.next(place.offset);
+        follow(log(), frame, place.request);
+        place.offset = frame.end;
+    }
+    const Frame frame = cutter.next(place.offset);
+    const TrafficLog::Run& frameRun = log().run(frame.run);
+    const bool sent = frameRun.direction == TrafficLog::Direction::Sent;
+    Row row;
+    row.text = timeText(frameRun.timeMs) + QStringLiteral("  ");
+    row.spans.push_back({row.text.size(), Ink::Note});
+    const QString rest = describe(log(), frame, place.request, sent);
+    row.text += rest;
+    row.spans.push_back({rest.size(), sent ? Ink::Sent : Ink::Received});
+    follow(log(), frame, place.request);
+    place.offset = frame.end;
+    cursorRow_ = index + 1;
+    cursor_ = place;
+    cursorRun_ = cutter.run();
+    return row;
+}
+
+QString FrameRows::timeText(qint64 timeMs) const {
+    // Local time moves against UTC by whole minutes: within a second only the milliseconds differ.
+    const qint64 second = timeMs - timeMs % 1000;
+    const qsizetype end = timeText_.size();
+    if (end < 4 || timeText_[end - 4] != u'.' || second != timeTextSecond_ || timeMs < 0) {
+        timeText_ = timeOfDay(timeMs);
+        timeTextSecond_ = second;
+    } else {
+        const auto milliseconds = int(timeMs - second);
+        timeText_[end - 3] = QLatin1Char(char('0' + milliseconds / 100));
+        timeText_[end - 2] = QLatin1Char(char('0' + milliseconds / 10 % 10));
+        timeText_[end - 1] = QLatin1Char(char('0' + milliseconds % 10));
+    }
+    return timeText_;
+}
+
+qint64 FrameRows::update() {
+    if (log().size() < seenSize_) {
+        rebuild();
+        return 0;
+    }
+    if (log().size() == seenSize_) {
+        return rowCount_;
+    }
+    seenSize_ = log().size();
+    const qint64 firstChanged = settledRows_;
+    checkpoints_.resize(std::min<std::size_t>(checkpoints_.size(),
+                                              std::size_t(firstChanged / CheckpointInterval) + 1));
+    if (cursorRow_ > firstChanged) {
+        cursorRow_ = -1;
+    }
+    count(settledEnd_, firstChanged);
+    return firstChanged;
+}
+
+void FrameRows::rebuild() {
+    checkpoints_.clear();
+    checkpoints_.shrink_to_fit();
+    cursorRow_ = -1;
+    seenSize_ = log().size();
+    count(Place{}, 0);
+}
+
+void FrameRows::count(Place place, qint64 row) {
+    Cutter cutter(log(), seenSize_);
+    bool settled = true;
+    settledRows_ = row;
+    settledEnd_ = place;
+    while (place.offset < seenSize_) {
+        if (row % CheckpointInterval == 0 &&
+            std::size_t(row / CheckpointInterval) == checkpoints_.size()) {
+            checkpoints_.push_back(place);
+        }
+        cutter.forgetEnd();
+        const Frame frame = cutter.next(place.offset);
+        follow(log(), frame, place.request);
+        place.offset = frame.end;
+        ++row;
+        // The first row cut looking past the end makes every row after it unsettled too.
+        settled = settled && !cutter.sawEnd();
+        if (settled) {
+            settledRows_ = row;
+            settledEnd_ = place;
+        }
+    }
+    rowCount_ = row;
+}
+
+}  // namespace kalvor

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "monitor/TrafficRows.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kalvor {
+
+// The traffic cut into frames, one row each, named and with what they carry decoded:
+// "10:00:00.100  →  48 'H'  тест памяти  КС 28 верна". Bytes that make no frame are noise rows.
+//
+// A frame's cut depends only on where it starts and on the bytes, so rows are made again when
+// asked for: a place every CheckpointInterval rows is all that is kept, and a whole shift of
+// millions of frames costs less than a byte a row. The one thing a row takes from earlier traffic,
+// the read command a reply answers, travels with those places.
+class FrameRows : public TrafficRows {
+public:
+    static constexpr qint64 CheckpointInterval = 64;
+    // A longer stretch of noise goes on in the next row.
+    static constexpr qint64 NoiseBytesPerRow = 16;
+    // The longest command text and reply data taken for one frame: the program's own are far
+    // shorter, and a '?' that never comes must not make a row without end.
+    static constexpr qint64 MaxCommandLength = 128;
+    static constexpr qint64 MaxReplyLength = 497;
+
+    explicit FrameRows(const TrafficLog& log);
+
+    qint64 rowCount() const override { return rowCount_; }
+    Row row(qint64 index) const override;
+    qint64 update() override;
+    void rebuild() override;
+
+    // What a reply answers: the last command that asks for data, by the place of its text.
+    struct Request {
+        enum class Kind : std::uint8_t { None, Read, MemoryTest };
+        qint64 text = 0;  // offset of the read's addresses
+        std::uint8_t length = 0;
+        std::uint8_t index = 0;
+        Kind kind = Kind::None;
+    };
+    // Where a row starts, and what it needs from before.
+    struct Place {
+        qint64 offset = 0;
+        Request request;
+    };
+
+private:
+    void count(Place place, qint64 row);
+    QString timeText(qint64 timeMs) const;
+
+    std::vector<Place> checkpoints_;  // of rows 0, CheckpointInterval, 2 * CheckpointInterval...
+    qint64 rowCount_ = 0;
+    qint64 seenSize_ = 0;  // the log's size at the last update
+    // The rows from here on were cut looking at the end of the log: more bytes may change them.
+    qint64 settledRows_ = 0;
+    Place settledEnd_;
+    // Rows asked for one after another go on from the last one.
+    mutable qint64 cursorRow_ = -1;
+    mutable Place cursor_;
+    mutable qint64 cursorRun_ = -1;
+    // The last time shown, and the second it fell in.
+    mutable qint64 timeTextSecond_ = 0;
+    mutable QString timeText_;
+};
+
+}  // namespace kalvor
