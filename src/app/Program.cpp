@@ -11,6 +11,7 @@ namespace kalvor {
 
 Program::Program(const Seams& seams)
     : notifier_(seams.notifier),
+      store_(seams.store),
       port_(seams.line, seams.clock),
       worker_(seams.lineWork, port_.stopFlag()),
       exchange_(port_, seams.clock),

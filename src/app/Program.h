@@ -34,6 +34,8 @@ struct Seams {
     FileChooser& fileChooser;
     // Tests run the line work at once on their own thread, on the simulated line's clock.
     LineWorker::Mode lineWork = LineWorker::Mode::OwnThread;
+    // The settings store; the line device must look its devices up in a copy of this one.
+    PortStore store = PortStore();
 };
 
 // The whole program: the port, the frame exchange, the line worker, the operations and the

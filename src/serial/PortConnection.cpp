@@ -13,13 +13,14 @@ PortConnection::PortConnection(SerialPort& port, const PortStore& store)
 
 QString PortConnection::openStoredPort(bool& opened) {
     port_.setDefaults();
-    const QString portName = store_.loadPortName();
+    const QString portName = store_.startupPortName();
     opened = portName != PortStore::NoPort && port_.open(portName);
     return portName;
 }
 
 bool PortConnection::connect(const PortChoice& choice) {
     port_.close();
+    store_.endRunDevice();
     // The device is tried with the open; it stays only if the port opened.
     const QString previousDevice = choice.device ? store_.storedDevice(choice.portName) : QString();
     if (choice.device) {

@@ -27,11 +27,11 @@ public:
     std::optional<std::pair<QString, QString>> setAsideUnreadableStore() const {
         return store_.setAsideUnreadable();
     }
-    // Sets the default line settings and opens the stored port; the stored name, NoPort when
-    // none is stored (then nothing is opened).
+    // Sets the default line settings and opens the run's port or the stored one; its name,
+    // NoPort when there is none (then nothing is opened).
     QString openStoredPort(bool& opened);
     // Closes the port and opens the chosen one; the store keeps the name, the line settings and
-    // the device only when it opened.
+    // the device only when it opened. A device given for the run alone no longer stands in.
     bool connect(const PortChoice& choice);
     // Opens `portName` again after its device went away and came back.
     bool reopen(const QString& portName);

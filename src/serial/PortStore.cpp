@@ -62,6 +62,18 @@ void PortStore::savePortName(const QString& portName) const {
     store->setValue(QStringLiteral("ComSettings/Port"), portName);
 }
 
+PortStore::PortStore(QString storeKey, std::optional<RunDevice> runDevice)
+    : storeKey_(std::move(storeKey)),
+      runDevice_(std::make_shared<std::optional<RunDevice>>(std::move(runDevice))) {}
+
+QString PortStore::startupPortName() const {
+    return *runDevice_ ? (*runDevice_)->portName : loadPortName();
+}
+
+void PortStore::endRunDevice() const {
+    runDevice_->reset();
+}
+
 QString PortStore::loadPortName() const {
     auto store = openSettingsStore(storeKey_);
     return store->value(QStringLiteral("ComSettings/Port"), NoPort).toString();
@@ -143,6 +155,9 @@ void PortStore::storeDevice(const QString& portName, const QString& device) cons
 }
 
 QString PortStore::deviceFor(const QString& portName) const {
+    if (*runDevice_ && portName.compare((*runDevice_)->portName, Qt::CaseInsensitive) == 0) {
+        return (*runDevice_)->device;
+    }
     if (!mapsNames() || QDir::isAbsolutePath(portName)) {
         return portName;
     }

@@ -23,10 +23,21 @@ public:
     // What loadPortName() gives when no port was ever stored.
     static inline const QString NoPort = QStringLiteral("NULL");
 
-    explicit PortStore(QString storeKey = DefaultKey) : storeKey_(std::move(storeKey)) {}
+    // A device a COM name stands for in this run only, ahead of the store (kalvor --port).
+    struct RunDevice {
+        QString portName;
+        QString device;
+    };
+
+    explicit PortStore(QString storeKey = DefaultKey, std::optional<RunDevice> runDevice = {});
 
     void savePortName(const QString& portName) const;
     QString loadPortName() const;
+    // The port to open at start-up: the run's port, or else the stored one.
+    QString startupPortName() const;
+    // The user chose a port: from now on the store alone says what each name stands for. Copies
+    // of this store share the run's device, so it ends for all of them.
+    void endRunDevice() const;
     // The line settings, the counts and flags as the raw bytes of 8-byte floating-point numbers.
     void saveLineSettings(const LineSettings& settings) const;
 
@@ -44,6 +55,7 @@ public:
 
 private:
     QString storeKey_;
+    std::shared_ptr<std::optional<RunDevice>> runDevice_;
 };
 
 }  // namespace kalvor

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void okWithoutAChoiceAsksForOne();
     void cancelKeepsTheOpenPortAndTheChoice();
     void comNamesMapToDevicesThatOkStores();
+    void aDeviceGivenForTheRunOpensAndIsNotStored();
     void aPortThatFailsSaysWhy_data();
     void aPortThatFailsSaysWhy();
     void aLostPortIsToldAndReopensWhenItsDeviceReturns();
@@ -220,6 +221,26 @@ void StartupTest::comNamesMapToDevicesThatOkStores() {
     deviceList->setEditText(QStringLiteral("/dev/pts/9"));
     clickDialogButton(fixture, "Button2");
     QVERIFY(!fixture.storedValue(QStringLiteral("Ports/COM3")).isValid());
+}
+
+void StartupTest::aDeviceGivenForTheRunOpensAndIsNotStored() {
+    ProgramFixture fixture(
+        QString{}, {}, PortStore::RunDevice{QStringLiteral("COM1"), QStringLiteral("/dev/pts/5")});
+    QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
+    QVERIFY(fixture.line.isOpen());
+    QCOMPARE(portButtonsChecked(fixture), (QList<bool>{true, false, false, false}));
+    PortDialog& dialog = fixture.program->portDialog();
+    auto* device1 = dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel1"));
+    QCOMPARE(device1->text(), QStringLiteral("/dev/pts/5"));
+    QCOMPARE(openSettingsStore(QStringLiteral("Software\\Kalvor"))->allKeys(), QStringList());
+
+    // A port the user chooses is stored as ever, and the run's device no longer stands in.
+    QTest::mouseClick(portButton(fixture, 2), Qt::LeftButton);
+    clickDialogButton(fixture, "Button2");
+    QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM2, 9600"));
+    QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
+             QStringLiteral("COM2"));
+    QCOMPARE(device1->text(), QStringLiteral("/dev/ttyS0"));
 }
 
 void StartupTest::aPortThatFailsSaysWhy_data() {

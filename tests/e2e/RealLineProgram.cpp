@@ -10,14 +10,19 @@ namespace {
 const QString StoreKey = QStringLiteral("Software\\Kalvor");
 }
 
-RealLineProgram::RealLineProgram(const QString& device) : line(PortStore(StoreKey)) {
+RealLineProgram::RealLineProgram(const QString& device, Port port)
+    : store(StoreKey, port == Port::ForThisRun
+                          ? std::optional(PortStore::RunDevice{QStringLiteral("COM1"), device})
+                          : std::nullopt),
+      line(store) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    {
-        auto store = openSettingsStore(StoreKey);
-        store->setValue(QStringLiteral("ComSettings/Port"), QStringLiteral("COM1"));
-        store->setValue(QStringLiteral("Ports/COM1"), device);
+    if (port == Port::Stored) {
+        auto settings = openSettingsStore(StoreKey);
+        settings->setValue(QStringLiteral("ComSettings/Port"), QStringLiteral("COM1"));
+        settings->setValue(QStringLiteral("Ports/COM1"), device);
     }
-    program = std::make_unique<Program>(Seams{line, clock, notifier, fileChooser});
+    program = std::make_unique<Program>(
+        Seams{line, clock, notifier, fileChooser, LineWorker::Mode::OwnThread, store});
     waitForLineWork();
 }
 

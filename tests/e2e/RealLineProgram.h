@@ -15,7 +15,12 @@
 // a recording message box and a settings store of its own in which COM1 is `device`.
 class RealLineProgram {
 public:
-    explicit RealLineProgram(const QString& device);
+    enum class Port {
+        Stored,      // the store names COM1 and its device
+        ForThisRun,  // an empty store, and the device given as kalvor --port gives it
+    };
+
+    explicit RealLineProgram(const QString& device, Port port = Port::Stored);
     ~RealLineProgram();
 
     kalvor::MainWindow& window() { return program->mainWindow(); }
@@ -29,6 +34,7 @@ public:
     void waitForLineWork();
 
     QTemporaryDir settingsDir;
+    kalvor::PortStore store;
     kalvor::QtClock clock;
     kalvor::QSerialLineDevice line;
     RecordingNotifier notifier;

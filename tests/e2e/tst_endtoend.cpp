@@ -3,6 +3,8 @@
 // simulator's own process all matter. Few on purpose; each one takes seconds.
 #include "RealLineProgram.h"
 #include "SimulatorProcess.h"
+#include "app/CommandLine.h"
+#include "serial/PortStore.h"
 #include "ui/IndexSelector.h"
 #include "ui/MemoryTestDialog.h"
 #include "ui/ProgressDialog.h"
@@ -120,6 +122,7 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void settingsReadThenWriteWithReadBack();
+    void aPortGivenOnTheCommandLineIsUsedAndNotStored();
     void setIndexThenCancelIt();
     void memoryTest_data();
     void memoryTest();
@@ -156,6 +159,23 @@ void EndToEndTest::settingsReadThenWriteWithReadBack() {
     QVERIFY(simulator.log().contains(QStringLiteral(
         "GG!1023111412141340191018021A0016141707?<6A>: write 10=23 11=14 12=14 13=40 19=10 "
         "18=02 1A=00 16=14 17=07, answered \"$?\"\n")));
+}
+
+void EndToEndTest::aPortGivenOnTheCommandLineIsUsedAndNotStored() {
+    SimulatorProcess simulator({"--terminal", "G:15"});
+    QVERIFY(!simulator.devicePath().isEmpty());
+    CommandLine commandLine;
+    QCOMPARE(commandLine.parse({"kalvor", "--port", simulator.devicePath()}),
+             CommandLine::Outcome::Run);
+    RealLineProgram program(commandLine.options().portDevice, RealLineProgram::Port::ForThisRun);
+    QCOMPARE(program.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
+
+    program.click("Button3");
+    QCOMPARE(program.notifier.messages, QStringList{});
+    QCOMPARE(texts(program, {"Edit1", "Edit2"}), (QStringList{"ЛИРС2-3К", "b4.2"}));
+    program.program.reset();
+    QCOMPARE(openSettingsStore(QStringLiteral("Software\\Kalvor"))->allKeys(), QStringList());
+    QVERIFY(!QFile::exists(program.settingsDir.filePath(QStringLiteral("Kalvor/Kalvor.conf"))));
 }
 
 void EndToEndTest::setIndexThenCancelIt() {

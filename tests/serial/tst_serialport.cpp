@@ -50,6 +50,7 @@ private Q_SLOTS:
     void writesAreGatedOnAReportedCtsChange();
     void storeKeepsThePortAndTheLineSettings();
     void comNamesMapToDevices();
+    void aRunDeviceStandsInUntilAPortIsChosen();
 };
 
 void SerialPortTest::defaultsSetOnlyCtsFlowAndRtsHandshake() {
@@ -301,6 +302,31 @@ void SerialPortTest::comNamesMapToDevices() {
              QStringLiteral("/dev/ttyUSB0"));
     names.storeDevice(QStringLiteral("COM1"), QString{});
     QCOMPARE(names.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+}
+
+void SerialPortTest::aRunDeviceStandsInUntilAPortIsChosen() {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const QString key = QStringLiteral("Software\\Kalvor");
+    const PortStore stored(key);
+    stored.savePortName(QStringLiteral("COM2"));
+    stored.storeDevice(QStringLiteral("COM1"), QStringLiteral("/dev/ttyUSB0"));
+    const QStringList keysBefore = openSettingsStore(key)->allKeys();
+
+    const PortStore forTheRun(
+        key, PortStore::RunDevice{QStringLiteral("COM1"), QStringLiteral("/dev/pts/4")});
+    const PortStore copy = forTheRun;
+    QCOMPARE(forTheRun.startupPortName(), QStringLiteral("COM1"));
+    QCOMPARE(forTheRun.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/pts/4"));
+    QCOMPARE(copy.deviceFor(QStringLiteral("com1")), QStringLiteral("/dev/pts/4"));
+    QCOMPARE(forTheRun.deviceFor(QStringLiteral("COM2")), QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(forTheRun.loadPortName(), QStringLiteral("COM2"));
+
+    // Ended through one copy, it is ended for every copy; the store was never written.
+    copy.endRunDevice();
+    QCOMPARE(forTheRun.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(forTheRun.startupPortName(), QStringLiteral("COM2"));
+    QCOMPARE(openSettingsStore(key)->allKeys(), keysBefore);
 }
 
 void SerialPortTest::writeWaitGrowsWithTheSizeWithinAnInt_data() {

@@ -12,7 +12,8 @@ const QString StoreKey = QStringLiteral("Software\\Kalvor");
 }
 
 ProgramFixture::ProgramFixture(const QString& storedPort,
-                               const std::function<void(sim::VirtualLine&)>& beforeStart) {
+                               const std::function<void(sim::VirtualLine&)>& beforeStart,
+                               std::optional<PortStore::RunDevice> runDevice) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     if (!storedPort.isEmpty()) {
         openSettingsStore(StoreKey)->setValue(QStringLiteral("ComSettings/Port"), storedPort);
@@ -20,8 +21,9 @@ ProgramFixture::ProgramFixture(const QString& storedPort,
     if (beforeStart) {
         beforeStart(line);
     }
-    program = std::make_unique<Program>(
-        Seams{line, line, notifier, fileChooser, LineWorker::Mode::CallerThread});
+    program = std::make_unique<Program>(Seams{line, line, notifier, fileChooser,
+                                              LineWorker::Mode::CallerThread,
+                                              PortStore(StoreKey, std::move(runDevice))});
 }
 
 ProgramFixture::~ProgramFixture() = default;

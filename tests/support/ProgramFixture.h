@@ -4,6 +4,7 @@
 #include "ScriptedFileChooser.h"
 #include "VirtualLine.h"
 #include "app/Program.h"
+#include "serial/PortStore.h"
 #include "ui/MainWindow.h"
 
 #include <QList>
@@ -17,8 +18,10 @@ class ProgramFixture {
 public:
     // `storedPort` is what the store names before start-up; empty for a first run.
     // `beforeStart` may set up the line (terminals, missing ports) before the program starts.
+    // `runDevice` is a device given for this run alone, as kalvor --port gives one.
     explicit ProgramFixture(const QString& storedPort = QStringLiteral("COM1"),
-                            const std::function<void(sim::VirtualLine&)>& beforeStart = {});
+                            const std::function<void(sim::VirtualLine&)>& beforeStart = {},
+                            std::optional<kalvor::PortStore::RunDevice> runDevice = {});
     ~ProgramFixture();
 
     kalvor::MainWindow& window() { return program->mainWindow(); }
