@@ -3,7 +3,8 @@
 // bare QSerialPort client that sends the same bytes and waits only for the answers and the
 // fixed waits the controller needs, and against the time the bytes take on the wire. Both
 // sides talk to the same kalvor-sim, paced at 9600 baud, in the same run; the minimal client
-// goes first, since the device opens exclusively.
+// goes first, since the device opens exclusively. The line scan's fixed waits are its answer
+// waits at the indices where nobody answers.
 #include "Frames.h"
 #include "ScriptedFileChooser.h"
 #include "app/Program.h"
@@ -11,9 +12,12 @@
 #include "serial/PortStore.h"
 #include "serial/QSerialLineDevice.h"
 #include "serial/QtClock.h"
+#include "service/LineScan.h"
+#include "ui/LineScanDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -63,6 +68,16 @@ constexpr int RestartPauseMs = 350;
 constexpr char Default = 'G';
 constexpr char Absent = 'H';
 
+// The line scan: the lists' indices, with the terminals of the line at three of them.
+constexpr char FirstListed = 'G';
+constexpr char LastListed = 'z';
+constexpr int ListedIndexes = LastListed - FirstListed + 1;
+const QStringList ScanTerminals = {QStringLiteral("G:15"), QStringLiteral("R:50"),
+                                   QStringLiteral("x:20")};
+const QStringList ScanModels = {QStringLiteral("ЛИРС2-3К"), QStringLiteral("ЛИРС3-3K"),
+                                QStringLiteral("ЛИРС2-12К")};
+constexpr int ScanAnswerWaitMs = kalvor::LineScan::DefaultAnswerWaitMs;
+
 // Frames built from the wire format, not taken from the program.
 using frames::command;
 
@@ -73,10 +88,13 @@ const QByteArray WriteFrame = command(Default, "!1014111412141344191018001A00161
 const QByteArray ProbeFrame = command(Absent, "+?02");
 const QByteArray SetIndexFrame = command(Default, QByteArray("$0") + Absent + Absent + '?');
 const QByteArray RestartFrame = command(Absent, "$1?");
+const QByteArray TypeCodeReadFrame = frames::typeCodeRead(Default);
 
 constexpr int AckSize = 2;
 // Index, ':', 20 digits, '?', check byte.
 constexpr int ReplySize = 24;
+// Index, ':', two digits, '?', check byte.
+constexpr int TypeReplySize = 6;
 
 class Simulator {
 public:
@@ -167,6 +185,27 @@ public:
         }
     }
 
+    // Each index probed once and given the answer wait after its frame has left; the type
+    // read of each that answers. The terminals whose type came back.
+    int scan() {
+        int found = 0;
+        for (char index = FirstListed; index <= LastListed; ++index) {
+            const QByteArray probe = frames::probe(index);
+            port_.clear(QSerialPort::Input);
+            port_.readAll();
+            received_.clear();
+            QDeadlineTimer deadline;
+            deadline.setPreciseRemainingTime(
+                0, qint64((probe.size() * ByteMs + ScanAnswerWaitMs) * 1e6));
+            port_.write(probe);
+            port_.waitForBytesWritten(1000);
+            if (acknowledged(deadline) && command(frames::typeCodeRead(index)) && reply(index)) {
+                ++found;
+            }
+        }
+        return found;
+    }
+
 private:
     bool acknowledged(const QDeadlineTimer& deadline) {
         for (;;) {
@@ -227,8 +266,9 @@ public:
         return program_->mainWindow().findChild<Control*>(QLatin1String(name));
     }
 
-    double click(const char* button) {
-        return timeLineWork([this, button] { find<QPushButton>(button)->click(); });
+    double click(const char* button) { return onClick(find<QPushButton>(button)); }
+    double onClick(QPushButton* button) {
+        return timeLineWork([button] { button->click(); });
     }
     double onLineWorker(std::function<void()> job) {
         return timeLineWork(
@@ -305,12 +345,17 @@ struct Exchange {
     double wireMs() const { return (bytesOut + bytesIn) * ByteMs; }
 };
 
-enum { Transfer, Read, Write, SetIndex, Probe };
+enum { Scan, Transfer, Read, Write, SetIndex, Probe };
 
 std::vector<Exchange> exchanges() {
     const int readIn = AckSize + ReplySize;
     const int probeOut = Attempts * int(ProbeFrame.size());
+    const int scanned = int(ScanTerminals.size());
+    const int absent = ListedIndexes - scanned;
     return {
+        {"line scan, 52 indices, 3 terminals", ShortRuns,
+         ListedIndexes * int(ProbeFrame.size()) + scanned * int(TypeCodeReadFrame.size()),
+         scanned * (AckSize + AckSize + TypeReplySize), absent * ScanAnswerWaitMs},
         {"transfer test, 3000 frames", 1, TransferFrames * int(TestFrame.size()),
          TransferFrames * AckSize, 0},
         {"settings read", ShortRuns, int(ReadFrame.size()), readIn, 0},
@@ -332,6 +377,7 @@ void measureMinimal(MinimalClient& client, std::vector<Exchange>& all) {
             exchange.failures += ok ? 0 : 1;
         }
     };
+    timed(all[Scan], [&client] { return client.scan() == int(ScanTerminals.size()); });
     const auto read = [&client] { return client.command(ReadFrame) && client.reply(Default); };
     timed(all[Read], read);
     timed(all[Write], [&client, &read] {
@@ -366,8 +412,25 @@ void measureMinimal(MinimalClient& client, std::vector<Exchange>& all) {
     }
 }
 
+// The terminals the scan window lists, by model, in the order of their indices.
+QStringList scannedModels(Program& program) {
+    const auto* table =
+        program.lineScanDialog().findChild<QTableWidget*>(QStringLiteral("resultTable"));
+    QStringList models;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        models.append(table->item(row, 2)->text());
+    }
+    return models;
+}
+
 void measureKalvor(Kalvor& kalvor, std::vector<Exchange>& all) {
     Program& program = kalvor.program();
+    kalvor.find<QAction>("actionLineScan")->trigger();
+    QPushButton* startScan = program.lineScanDialog().startButton();
+    for (int i = 0; i < all[Scan].runs; ++i) {
+        all[Scan].kalvor.push_back(kalvor.onClick(startScan));
+        all[Scan].failures += scannedModels(program) == ScanModels ? 0 : 1;
+    }
     const auto count = [&kalvor](const QString& text) {
         return kalvor.notifier.messages.count(text);
     };
@@ -433,8 +496,11 @@ int main(int argc, char* argv[]) {
     }
     QApplication application(argc, argv);
 
-    Simulator simulator({QStringLiteral("--terminal"), QStringLiteral("G:15"),
-                         QStringLiteral("--restart-time"), QLatin1String(RestartSeconds)});
+    QStringList arguments = {QStringLiteral("--restart-time"), QLatin1String(RestartSeconds)};
+    for (const QString& terminal : ScanTerminals) {
+        arguments << QStringLiteral("--terminal") << terminal;
+    }
+    Simulator simulator(arguments);
     if (simulator.device().isEmpty()) {
         std::fprintf(stderr, "kalvor-sim did not come up: %s\n", qPrintable(simulator.log()));
         return 1;
@@ -466,10 +532,11 @@ int main(int argc, char* argv[]) {
     const double totalS = double(total.elapsed()) / 1000;
 
     std::printf(
-        "Exchanges with kalvor-sim paced at 9600 baud (10 bits a byte, %.4f ms), one "
-        "terminal G (type 15), which set index moves to H and \"$1\" brings back to G "
-        "between runs (restart time %s s, untimed).\n",
-        ByteMs, RestartSeconds);
+        "Exchanges with kalvor-sim paced at 9600 baud (10 bits a byte, %.4f ms), terminals "
+        "%s; set index moves G to H and \"$1\" brings it back between runs (restart time "
+        "%s s, untimed). The scan waits %d ms for an answer after each probe has left.\n",
+        ByteMs, qPrintable(ScanTerminals.join(QStringLiteral(", "))), RestartSeconds,
+        ScanAnswerWaitMs);
     std::printf(
         "Median of %d runs; the transfer test once. Kalvor: a click until its line work "
         "has ended. Minimal client: QSerialPort, the same bytes and fixed waits.\n\n",
@@ -515,8 +582,8 @@ int main(int argc, char* argv[]) {
     const QString kalvorLog = log.mid(minimalLogEnd);
     std::printf("\n| frame | bytes | sent by minimal client | sent by Kalvor |\n");
     std::printf("|---|---:|---:|---:|\n");
-    for (const QByteArray& frame :
-         {TestFrame, ReadFrame, WriteFrame, ProbeFrame, SetIndexFrame, RestartFrame}) {
+    for (const QByteArray& frame : {TestFrame, ReadFrame, WriteFrame, ProbeFrame, TypeCodeReadFrame,
+                                    SetIndexFrame, RestartFrame}) {
         std::printf("| %s | %d | %d | %d |\n", qPrintable(hexOf(frame)), int(frame.size()),
                     int(timesSent(minimalLog, frame)), int(timesSent(kalvorLog, frame)));
     }

@@ -2,6 +2,7 @@
 
 #include "ui/AboutDialog.h"
 #include "ui/ConfiguratorDialog.h"
+#include "ui/LineScanDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MemoryTestDialog.h"
 #include "ui/PortDialog.h"
@@ -19,16 +20,19 @@ Program::Program(const Seams& seams)
       settings_(exchange_, notifier_),
       service_(exchange_, settings_, notifier_),
       monitor_(exchange_),
-      rawSender_(port_, seams.fileChooser) {
+      rawSender_(port_, seams.fileChooser),
+      lineScan_(exchange_) {
     portDialog_ = std::make_unique<PortDialog>(store_, notifier_);
     aboutDialog_ = std::make_unique<AboutDialog>();
     progressDialog_ = std::make_unique<ProgressDialog>();
     memoryTestDialog_ = std::make_unique<MemoryTestDialog>();
     configuratorDialog_ = std::make_unique<ConfiguratorDialog>();
+    lineScanDialog_ = std::make_unique<LineScanDialog>();
     mainWindow_ = std::make_unique<MainWindow>(
-        MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, rawSender_},
+        MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, rawSender_,
+                               lineScan_, lineScanStore_},
         MainWindow::Windows{*portDialog_, *aboutDialog_, *progressDialog_, *memoryTestDialog_,
-                            *configuratorDialog_, seams.fileChooser},
+                            *configuratorDialog_, *lineScanDialog_, seams.fileChooser},
         notifier_);
     port_.setLostHandler([this](const QString& portName) {
         MainWindow* window = mainWindow_.get();

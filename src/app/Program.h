@@ -7,6 +7,8 @@
 #include "serial/PortConnection.h"
 #include "serial/PortStore.h"
 #include "serial/SerialPort.h"
+#include "service/LineScan.h"
+#include "service/LineScanStore.h"
 #include "service/ServiceOperations.h"
 #include "settings/SettingsOperations.h"
 #include "ui/WindowThread.h"
@@ -20,6 +22,7 @@ class Clock;
 class ConfiguratorDialog;
 class FileChooser;
 class LineDevice;
+class LineScanDialog;
 class MainWindow;
 class MemoryTestDialog;
 class Notifier;
@@ -51,6 +54,7 @@ public:
     ProgressDialog& progressDialog() { return *progressDialog_; }
     MemoryTestDialog& memoryTestDialog() { return *memoryTestDialog_; }
     ConfiguratorDialog& configuratorDialog() { return *configuratorDialog_; }
+    LineScanDialog& lineScanDialog() { return *lineScanDialog_; }
 
     LineWorker& lineWorker() { return worker_; }
     SerialPort& port() { return port_; }
@@ -68,6 +72,8 @@ private:
     ServiceOperations service_;
     LineMonitor monitor_;
     RawSender rawSender_;
+    LineScan lineScan_;
+    LineScanStore lineScanStore_;
     // The dialogs are the main window's children: they go first.
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<PortDialog> portDialog_;
@@ -75,6 +81,7 @@ private:
     std::unique_ptr<ProgressDialog> progressDialog_;
     std::unique_ptr<MemoryTestDialog> memoryTestDialog_;
     std::unique_ptr<ConfiguratorDialog> configuratorDialog_;
+    std::unique_ptr<LineScanDialog> lineScanDialog_;
 };
 
 }  // namespace kalvor

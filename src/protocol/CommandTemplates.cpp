@@ -13,6 +13,7 @@ const CommandTemplates& CommandTemplates::standard() {
         toWire(QStringLiteral("яяяя$$?")),   toWire(QStringLiteral("яяяя!?")),
         toWire(QStringLiteral("яяяя$4?")),   toWire(QStringLiteral("яяяя$1?")),
         toWire(QStringLiteral("яяяя/8?")),   toWire(QStringLiteral("яяяя+?")),
+        toWire(QStringLiteral("яяяя+?02")),
     };
     return templates;
 }

@@ -16,6 +16,8 @@ struct CommandTemplates {
     QByteArray factorySettings;
     QByteArray memoryTest;
     QByteArray acknowledge;
+    // "+?" with the two digits "02" after its '?': asks whether a terminal is there at all.
+    QByteArray probe;
 
     static const CommandTemplates& standard();
 };

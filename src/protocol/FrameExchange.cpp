@@ -26,14 +26,15 @@ bool FrameExchange::sendFrame(const QByteArray& commandTemplate, std::uint8_t in
     return port_.write(frame, false);
 }
 
-bool FrameExchange::readReply(std::uint8_t expectedIndex, int cycles) {
+bool FrameExchange::readReply(std::uint8_t expectedIndex, int cycles, bool stoppable) {
     replyBuffer_.fill(0);
+    replyCheckByte_.reset();
     std::size_t stored = 0;
     bool started = false;
     // A silent line takes every cycle; a reply ends the wait as soon as it is in, and
     // continuous traffic cannot stretch it.
     const std::int64_t deadlineUs = clock_.nowUs() + std::int64_t(cycles) * CycleUs;
-    while (auto byte = port_.receiveByte(deadlineUs, true)) {
+    while (auto byte = port_.receiveByte(deadlineUs, stoppable)) {
         if (*byte == expectedIndex) {
             started = true;
         }
@@ -45,8 +46,8 @@ bool FrameExchange::readReply(std::uint8_t expectedIndex, int cycles) {
             if (replyBuffer_[1] == AfterIndex) {
                 std::copy(replyBuffer_.begin() + 2, replyBuffer_.begin() + stored,
                           replyPayload_.begin());
-                // The check byte that follows is of no use, but it must not linger on the line.
-                port_.receiveByte(clock_.nowUs() + CheckByteWaitUs);
+                // The check byte that follows must not linger on the line.
+                replyCheckByte_ = port_.receiveByte(clock_.nowUs() + CheckByteWaitUs);
                 return true;
             }
             started = false;
@@ -61,9 +62,7 @@ bool FrameExchange::readReply(std::uint8_t expectedIndex, int cycles) {
 }
 
 bool FrameExchange::probeTerminal(std::uint8_t index) {
-    QByteArray probe = templates().acknowledge;
-    probe.insert(6, "02");
-    return sendFrame(probe, index);
+    return sendFrame(templates().probe, index);
 }
 
 QByteArray FrameExchange::payloadData() const {

@@ -8,6 +8,8 @@ namespace kalvor {
 // A terminal's address on the line. A terminal without an index of its own answers to 'G'.
 inline constexpr int DefaultIndex = 0x47;
 inline constexpr int HighestIndex = 0xFE;
+// The last index the lists offer: 'z'.
+inline constexpr int HighestListedIndex = 0x7A;
 
 // The indices a frame may be addressed to; the lists offer 'G'..'z', typing reaches 0xFE.
 constexpr bool isTerminalIndex(int index) {

@@ -10,6 +10,8 @@ namespace kalvor {
 
 namespace {
 constexpr int WaitPerByteMs = 10;
+// A start bit, eight data bits and a stop bit.
+constexpr int BitsPerByte = 10;
 constexpr int StopCheckMs = 50;
 constexpr char Dollar = '$';
 constexpr char Hash = '#';
@@ -143,6 +145,15 @@ bool SerialPort::lineEventGateOpen(int waitMs) {
 
 int SerialPort::writeWaitFor(qsizetype size) {
     return int(std::min<qint64>(qint64(WaitPerByteMs) * size, std::numeric_limits<int>::max()));
+}
+
+std::int64_t SerialPort::wireTimeUs(qsizetype size) const {
+    if (lineSettings_.BaudRate == 0) {
+        return 0;
+    }
+    // Rounded up: a wait that starts from it never starts before the bytes are out.
+    const std::int64_t baud = lineSettings_.BaudRate;
+    return (std::int64_t(size) * BitsPerByte * 1'000'000 + baud - 1) / baud;
 }
 
 bool SerialPort::write(const QByteArray& bytes, bool noWait) {

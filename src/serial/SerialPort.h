@@ -45,6 +45,8 @@ public:
     // How long a write of `size` bytes may take to leave: 10 ms a byte, at most what an int
     // holds.
     static int writeWaitFor(qsizetype size);
+    // How long `size` bytes take on the line at the port's baud rate: ten bits each.
+    std::int64_t wireTimeUs(qsizetype size) const;
 
     // Line events last reported; kept for the object's whole life.
     std::uint32_t eventWord() const { return eventWord_; }

@@ -148,6 +148,10 @@ QByteArray offlineReadParameters() {
     return addressListText(kOfflineReadAddresses);
 }
 
+QByteArray typeCodeReadParameters() {
+    return addressListText(std::array{SettingsAddress::TypeCode});
+}
+
 std::optional<std::vector<std::uint8_t>> parsePayloadValues(const QByteArray& payload, int count) {
     // A '?' among the requested digits marks a short reply and is refused as not hex; the
     // bytes after the requested digits are not looked at.

@@ -97,6 +97,8 @@ std::uint8_t packSirenAndDoor(const SirenAndDoorOptions& options);
 // "20212223241514".
 QByteArray settingsReadParameters();
 QByteArray offlineReadParameters();
+// The type code alone: "01".
+QByteArray typeCodeReadParameters();
 
 // The first `count` values of a reply payload, two hex digits each; what follows them (the
 // closing '?', bytes left over from older replies) is ignored. Nothing when the payload holds

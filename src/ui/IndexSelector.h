@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 
 class QCheckBox;
 class QComboBox;
@@ -40,6 +41,9 @@ public:
     void tickDefaultIndex();
     // Ticks the box and applies the locked selection even when it was ticked already.
     void lockOnDefaultIndex();
+    // Selects the terminal at `index` as the user would: one without an index of its own
+    // ('G') by the default-index box, any other by freeing the lists and choosing it there.
+    void selectIndex(std::uint8_t index);
 
 private:
     Controls controls_;

@@ -3,11 +3,14 @@
 #include "protocol/Notifier.h"
 #include "serial/LineWorker.h"
 #include "serial/PortConnection.h"
+#include "service/LineScan.h"
+#include "service/LineScanStore.h"
 #include "service/ServiceOperations.h"
 #include "settings/SettingsOperations.h"
 #include "ui/AboutDialog.h"
 #include "ui/ConfiguratorDialog.h"
 #include "ui/IndexSelector.h"
+#include "ui/LineScanDialog.h"
 #include "ui/MemoryTestDialog.h"
 #include "ui/MonitorPanel.h"
 #include "ui/PortDialog.h"
@@ -33,7 +36,8 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
       windows_(windows),
       notifier_(notifier),
       viewFromWorker_(*this),
-      transferTestFromWorker_(windows.progressDialog) {
+      transferTestFromWorker_(windows.progressDialog),
+      lineScanFromWorker_(windows.lineScanDialog, windows.lineScanDialog) {
     ui_->setupUi(this);
     // The layout's fonts are given in pixels; a .ui file can only say points.
     QFont windowFont = font();
@@ -55,7 +59,7 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
     ui_->Edit11->setMaxLength(std::numeric_limits<int>::max());
     for (QDialog* dialog : std::initializer_list<QDialog*>{
              &windows_.portDialog, &windows_.aboutDialog, &windows_.progressDialog,
-             &windows_.memoryTestDialog, &windows_.configuratorDialog}) {
+             &windows_.memoryTestDialog, &windows_.configuratorDialog, &windows_.lineScanDialog}) {
         dialog->setParent(this, dialog->windowFlags());
     }
 
@@ -122,6 +126,7 @@ void MainWindow::addLineControls() {
         lineControls_.add(control);
     }
     lineControls_.add(ui_->actionConnectToPort);
+    lineControls_.add(windows_.lineScanDialog.startButton());
     connect(&operations_.worker, &LineWorker::operationActiveChanged, this,
             &MainWindow::operationActiveChanged);
 }
@@ -213,6 +218,14 @@ void MainWindow::connectControls() {
             &LineWorker::requestStop);
     connect(&windows_.memoryTestDialog, &MemoryTestDialog::closedByUser, &operations_.worker,
             &LineWorker::requestStop);
+    LineScanDialog& lineScan = windows_.lineScanDialog;
+    connect(ui_->actionLineScan, &QAction::triggered, this, &MainWindow::showLineScan);
+    connect(&lineScan, &LineScanDialog::scanRequested, this, &MainWindow::runLineScan);
+    connect(&lineScan, &LineScanDialog::stopRequested, &operations_.worker,
+            &LineWorker::requestStop);
+    connect(&lineScan, &LineScanDialog::terminalChosen, selector, &IndexSelector::selectIndex);
+    connect(&lineScan, &LineScanDialog::answerWaitChanged, this,
+            [store = &operations_.lineScanStore](int ms) { store->saveAnswerWaitMs(ms); });
 
     connect(ui_->Button7, &QPushButton::clicked, this, &MainWindow::showPortDialog);
     connect(ui_->actionConnectToPort, &QAction::triggered, this, &MainWindow::showPortDialog);
@@ -248,8 +261,9 @@ void MainWindow::addTrafficViews() {
              {ui_->actionViewTimeStamps, TrafficView::TimeStamps},
              {ui_->actionViewFrames, TrafficView::Frames}}) {
         views->addAction(item);
+        // Copied by name: clang 14 cannot capture a structured binding.
         connect(item, &QAction::triggered, this,
-                [this, view] { monitorPanel_->pane().setView(view); });
+                [this, view = view] { monitorPanel_->pane().setView(view); });
     }
 }
 
@@ -264,6 +278,7 @@ void MainWindow::prepareAtStartup() {
     ui_->CheckBox21->setEnabled(false);
     ui_->RadioButton1->setChecked(true);
     monitorPanel_->prepareAtStartup();
+    windows_.lineScanDialog.setAnswerWaitMs(operations_.lineScanStore.loadAnswerWaitMs());
 }
 
 void MainWindow::openStoredPort() {
@@ -392,6 +407,22 @@ void MainWindow::startTransferTest() {
     if (!started) {
         progress.setTransferTestRunning(false);
     }
+}
+
+void MainWindow::showLineScan() {
+    LineScanDialog& dialog = windows_.lineScanDialog;
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+void MainWindow::runLineScan(const LineScanRequest& request) {
+    // The outcome goes from the worker to the window with the operation's end, which comes
+    // whatever becomes of the job.
+    auto outcome = std::make_shared<LineScanOutcome>(LineScanOutcome::Stopped);
+    runOperation([this, request,
+                  outcome] { *outcome = operations_.lineScan.run(request, lineScanFromWorker_); },
+                 [this, outcome] { windows_.lineScanDialog.scanEnded(*outcome); });
 }
 
 int MainWindow::checkedIndex() {

@@ -20,6 +20,9 @@ class ConfiguratorDialog;
 class FileChooser;
 class IndexSelector;
 class LineMonitor;
+class LineScan;
+class LineScanDialog;
+class LineScanStore;
 class LineWorker;
 class MemoryTestDialog;
 class MonitorPanel;
@@ -31,6 +34,7 @@ class RawSender;
 class ServiceOperations;
 class SettingsOperations;
 class SettingsPanel;
+struct LineScanRequest;
 struct PortChoice;
 
 // The main window: reads what the user typed and ticked, starts the operations and shows
@@ -45,6 +49,8 @@ public:
         ServiceOperations& service;
         LineMonitor& monitor;
         RawSender& rawSender;
+        LineScan& lineScan;
+        const LineScanStore& lineScanStore;
     };
     // The secondary windows, which become this window's children.
     struct Windows {
@@ -53,6 +59,7 @@ public:
         ProgressDialog& progressDialog;
         MemoryTestDialog& memoryTestDialog;
         ConfiguratorDialog& configuratorDialog;
+        LineScanDialog& lineScanDialog;
         FileChooser& fileChooser;  // the file dialogs
     };
 
@@ -74,6 +81,8 @@ public:
     void runMemoryTest();
     void runTransferTest();
     void startTransferTest();
+    void showLineScan();
+    void runLineScan(const LineScanRequest& request);
     void showPortDialog();
     void connectPort(const PortChoice& choice);
     void showAboutBox();
@@ -120,6 +129,7 @@ private:
     LineControls lineControls_;
     WindowThreadServiceView viewFromWorker_;
     WindowThreadTransferTestView transferTestFromWorker_;
+    WindowThreadLineScanView lineScanFromWorker_;
     std::unique_ptr<IndexSelector> indexSelector_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
     std::unique_ptr<MonitorPanel> monitorPanel_;

@@ -67,6 +67,16 @@ void WindowThreadTransferTestView::transferTestStopped(int rejected, int corrupt
     onWindowThread([this, rejected, corrupted] { view_.transferTestStopped(rejected, corrupted); });
 }
 
+void WindowThreadLineScanView::scanStarts(int indexCount) {
+    postToWindowThread(&window_, [&view = view_, indexCount] { view.scanStarts(indexCount); });
+}
+void WindowThreadLineScanView::indexesProbed(int probed) {
+    postToWindowThread(&window_, [&view = view_, probed] { view.indexesProbed(probed); });
+}
+void WindowThreadLineScanView::found(const ScanFinding& finding) {
+    postToWindowThread(&window_, [&view = view_, finding] { view.found(finding); });
+}
+
 void WindowThreadMonitorView::showReceived(const QByteArray& bytes) {
     onWindowThread([this, &bytes] { view_.showReceived(bytes); });
 }

@@ -2,6 +2,7 @@
 
 #include "monitor/LineMonitor.h"
 #include "protocol/Notifier.h"
+#include "service/LineScanView.h"
 #include "service/ServiceView.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,22 @@ public:
 
 private:
     TransferTestView& view_;
+};
+
+// The scan window for the line worker. The scan needs nothing back from the window, so its
+// reports are handed over in order without holding up the line; `window` is the object they
+// go to, and they are dropped once it is gone.
+class WindowThreadLineScanView : public LineScanView {
+public:
+    WindowThreadLineScanView(LineScanView& view, QObject& window) : view_(view), window_(window) {}
+
+    void scanStarts(int indexCount) override;
+    void indexesProbed(int probed) override;
+    void found(const ScanFinding& finding) override;
+
+private:
+    LineScanView& view_;
+    QObject& window_;
 };
 
 class WindowThreadMonitorView : public MonitorView {

@@ -50,6 +50,7 @@ void FrameExchangeTest::templatesAreWindows1251Bytes() {
     QCOMPARE(templates.cancelIndex, QByteArray::fromHex("ffffffff24313f"));
     QCOMPARE(templates.write, QByteArray::fromHex("ffffffff213f"));
     QCOMPARE(templates.masterCard, QByteArray::fromHex("ffffffff24343f"));
+    QCOMPARE(templates.probe, QByteArray::fromHex("ffffffff2b3f3032"));
     QCOMPARE(toWire(QStringLiteral("яяяя")), QByteArray::fromHex("ffffffff"));
     QCOMPARE(fromWire(QByteArray::fromHex("ffc0")), QStringLiteral("яА"));
 }
@@ -122,29 +123,34 @@ void FrameExchangeTest::replies_data() {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QByteArray>("payload");  // the start of ReplyPayload
+    QTest::addColumn<int>("checkByte");       // the byte after the '?'; -1 for none
 
-    QTest::newRow("plain reply") << QByteArray("H:0A1B?") << true << QByteArray("0A1B?");
+    QTest::newRow("plain reply") << QByteArray("H:0A1B?") << true << QByteArray("0A1B?") << -1;
     QTest::newRow("check byte after the end")
-        << QByteArray("H:0A1B?\x2a") << true << QByteArray("0A1B?");
+        << QByteArray("H:0A1B?\x2a") << true << QByteArray("0A1B?") << 0x2a;
     QTest::newRow("leading bytes dropped")
-        << QByteArray("\xff\x12zq$?H:0A1B?") << true << QByteArray("0A1B?");
+        << QByteArray("\xff\x12zq$?H:0A1B?") << true << QByteArray("0A1B?") << -1;
     QTest::newRow("wrong second byte, then a good reply")
-        << QByteArray("H;12?H:34?") << true << QByteArray("34?");
+        << QByteArray("H;12?H:34?\x07") << true << QByteArray("34?") << 0x07;
     QTest::newRow("another terminal's reply ignored")
-        << QByteArray("J:99?H:34?") << true << QByteArray("34?");
+        << QByteArray("J:99?H:34?") << true << QByteArray("34?") << -1;
     QTest::newRow("index inside the data does not restart the reply")
-        << QByteArray("H:1H2?") << true << QByteArray("1H2?");
-    QTest::newRow("wrong second byte only") << QByteArray("H;12?") << false << QByteArray();
-    QTest::newRow("no index at all") << QByteArray(":12?") << false << QByteArray();
+        << QByteArray("H:1H2?") << true << QByteArray("1H2?") << -1;
+    QTest::newRow("wrong second byte only")
+        << QByteArray("H;12?\x07") << false << QByteArray() << -1;
+    QTest::newRow("no index at all") << QByteArray(":12?") << false << QByteArray() << -1;
 }
 
 void FrameExchangeTest::replies() {
     QFETCH(QByteArray, stream);
     QFETCH(bool, accepted);
     QFETCH(QByteArray, payload);
+    QFETCH(int, checkByte);
     Exchange open;
     open.line.injectBytesAfter(stream, 20'000);
     QCOMPARE(open.exchange.readReply('H'), accepted);
+    const auto check = open.exchange.replyCheckByte();
+    QCOMPARE(check ? int(*check) : -1, checkByte);
     if (accepted) {
         QCOMPARE(open.payload(payload.size()), payload);
         QCOMPARE(open.exchange.replyBuffer()[0], std::uint8_t('H'));

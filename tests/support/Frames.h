@@ -51,6 +51,9 @@ inline QByteArray memoryTest(char index) {
 inline QByteArray settingsRead(char index) {
     return command(index, "$$10111216171318191A01?");
 }
+inline QByteArray typeCodeRead(char index) {
+    return command(index, "$$01?");
+}
 // Set index: addressed to 'G', the new index twice before the '?'.
 inline QByteArray setIndex(char newIndex) {
     return command('G', QByteArray("$0") + newIndex + newIndex + '?');
