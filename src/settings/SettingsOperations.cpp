@@ -4,6 +4,7 @@
 #include "protocol/Notifier.h"
 #include "protocol/TerminalIndex.h"
 #include "serial/Clock.h"
+#include "serial/SerialPort.h"
 #include "settings/OperationMessages.h"
 #include "settings/SettingsView.h"
 
@@ -21,21 +22,26 @@ SettingsOperations::SettingsOperations(FrameExchange& exchange, Notifier& notifi
     : exchange_(exchange), notifier_(notifier) {}
 
 template <class Parsed>
-std::optional<Parsed> SettingsOperations::readFromTerminal(
+SettingsOperations::TerminalRead<Parsed> SettingsOperations::readFromTerminal(
     int index, const QByteArray& addresses, std::optional<Parsed> (*parse)(const QByteArray&)) {
     const QByteArray command = withParameters(exchange_.templates().read, addresses);
     if (!exchange_.sendFrame(command, std::uint8_t(index))) {
-        notifier_.showMessage(QString::fromUtf8(messages::NoAnswer));
-        return std::nullopt;
+        return {std::nullopt, messages::NoAnswer};
     }
     std::optional<Parsed> parsed;
-    if (exchange_.readReply(std::uint8_t(index))) {
+    // A stop waits for this reply: the read is short, and what the terminal holds is wanted.
+    if (exchange_.readReply(std::uint8_t(index), FrameExchange::ReplyCycles, false)) {
         parsed = parse(exchange_.payloadData());
     }
-    if (!parsed) {
-        notifier_.showMessage(QString::fromUtf8(messages::ReadFailed));
+    return {parsed, parsed ? nullptr : messages::ReadFailed};
+}
+
+template <class Parsed>
+std::optional<Parsed> SettingsOperations::shownRead(TerminalRead<Parsed> read) {
+    if (!read.value) {
+        notifier_.showMessage(QString::fromUtf8(read.failure));
     }
-    return parsed;
+    return read.value;
 }
 
 bool SettingsOperations::readSettings(SettingsView& view) {
@@ -44,7 +50,8 @@ bool SettingsOperations::readSettings(SettingsView& view) {
     if (index == 0) {
         return false;
     }
-    const auto settings = readFromTerminal(index, settingsReadParameters(), &parseSettingsPayload);
+    const auto settings =
+        shownRead(readFromTerminal(index, settingsReadParameters(), &parseSettingsPayload));
     if (!settings) {
         return false;
     }
@@ -63,7 +70,7 @@ void SettingsOperations::readOfflineSettings(SettingsView& view) {
         return;
     }
     if (const auto offline =
-            readFromTerminal(index, offlineReadParameters(), &parseOfflinePayload)) {
+            shownRead(readFromTerminal(index, offlineReadParameters(), &parseOfflinePayload))) {
         view.showOfflineSettings(*offline);
     }
 }
@@ -76,8 +83,7 @@ std::optional<std::uint8_t> SettingsOperations::checkedNumber(const NumberEntry&
     return value;
 }
 
-void SettingsOperations::writeSettings(const SettingsEntry& entry, SettingsView& view) {
-    // The first refused field ends the write before anything is sent.
+CheckedSettings checkSettingsEntry(const SettingsEntry& entry) {
     const std::pair<const NumberEntry*, std::uint8_t ControllerSettings::*> checkedInOrder[] = {
         {&entry.relay4Time, &ControllerSettings::relay4Time},
         {&entry.relay3Time, &ControllerSettings::relay3Time},
@@ -87,9 +93,9 @@ void SettingsOperations::writeSettings(const SettingsEntry& entry, SettingsView&
     };
     ControllerSettings settings;
     for (const auto& [field, value] : checkedInOrder) {
-        const auto checked = checkedNumber(*field);
+        const auto checked = numberFieldValue(field->text);
         if (!checked) {
-            return;
+            return {std::nullopt, field};
         }
         settings.*value = *checked;
     }
@@ -97,13 +103,98 @@ void SettingsOperations::writeSettings(const SettingsEntry& entry, SettingsView&
     settings.inputControl = entry.inputControl;
     settings.inputPoll = entry.inputPoll;
     settings.sirenAndDoor = entry.sirenAndDoor;
+    return {settings, nullptr};
+}
 
+void SettingsOperations::writeSettings(const SettingsEntry& entry, SettingsView& view) {
+    // The first refused field ends the write before anything is sent.
+    const CheckedSettings checked = checkSettingsEntry(entry);
+    if (!checked.settings) {
+        notifier_.showMessage(invalidParameterMessage(checked.refused->caption));
+        return;
+    }
     const int index = view.checkedIndex();
     if (index == 0) {
         return;
     }
-    writeAndReadBack(index, settingsWriteParameters(settings), SettingsWriteSettleMs,
-                     SettingsLoaded, view);
+    if (sendAndSettle(index, settingsWriteParameters(*checked.settings), SettingsWriteSettleMs) &&
+        readSettings(view)) {
+        notifier_.showMessage(QString::fromUtf8(SettingsLoaded));
+    }
+}
+
+TerminalWriteResult SettingsOperations::writeSettingsTo(std::uint8_t index,
+                                                        const ControllerSettings& settings) {
+    using Outcome = TerminalWriteResult::Outcome;
+    const std::int32_t rejectionsBefore = exchange_.port().hashCount();
+    if (!sendAndSettle(index, settingsWriteParameters(settings), SettingsWriteSettleMs)) {
+        return {
+            exchange_.port().hashCount() > rejectionsBefore ? Outcome::Rejected : Outcome::NoAnswer,
+            {}};
+    }
+    const auto readBack =
+        readFromTerminal(index, settingsReadParameters(), &parseSettingsPayload).value;
+    if (!readBack) {
+        return {Outcome::ReadBackFailed, {}};
+    }
+    if (readBack->flags.autonomousMode) {
+        // "Записать" reads the off-line settings here too: every terminal gets the one exchange.
+        readFromTerminal(index, offlineReadParameters(), &parseOfflinePayload);
+    }
+    const QStringList differences = differingValues(settings, *readBack);
+    return {differences.isEmpty() ? Outcome::ReadBackEqual : Outcome::ReadBackDifferent,
+            differences};
+}
+
+bool SettingsOperations::writeSettingsToEach(const ControllerSettings& settings,
+                                             const std::vector<std::uint8_t>& indices,
+                                             CommissioningView& view) {
+    for (const std::uint8_t index : indices) {
+        if (exchange_.port().stopFlag().requested()) {
+            return false;
+        }
+        view.terminalWriteStarts(index);
+        view.terminalWritten(index, writeSettingsTo(index, settings));
+    }
+    return true;
+}
+
+QStringList differingValues(const ControllerSettings& written, const ControllerSettings& readBack) {
+    struct Value {
+        const char* name;
+        std::uint8_t written;
+        std::uint8_t readBack;
+        bool asNumber;
+    };
+    // Bytes of ticks are compared as they go on the line: autonomous mode without off-line mode
+    // is sent, and so reads back, as nothing.
+    const Value values[] = {
+        {"Реле 1", written.relay1Time, readBack.relay1Time, true},
+        {"Реле 2", written.relay2Time, readBack.relay2Time, true},
+        {"Запрет", written.prohibition, readBack.prohibition, true},
+        {"Реле 3", written.relay3Time, readBack.relay3Time, true},
+        {"Реле 4", written.relay4Time, readBack.relay4Time, true},
+        {"Флаги", packModeFlags(written.flags), packModeFlags(readBack.flags), false},
+        {"Управление", packInputBits(written.inputControl), packInputBits(readBack.inputControl),
+         false},
+        {"Опрос входа", packInputBits(written.inputPoll), packInputBits(readBack.inputPoll), false},
+        {"Сирена и двери", packSirenAndDoor(written.sirenAndDoor),
+         packSirenAndDoor(readBack.sirenAndDoor), false},
+    };
+    QStringList differences;
+    for (const Value& value : values) {
+        if (value.written != value.readBack) {
+            const auto shown = [&value](std::uint8_t byte) {
+                return value.asNumber
+                           ? QString::number(byte)
+                           : QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+            };
+            differences.append(QStringLiteral("%1: записано %2, прочитано %3")
+                                   .arg(QString::fromUtf8(value.name), shown(value.written),
+                                        shown(value.readBack)));
+        }
+    }
+    return differences;
 }
 
 void SettingsOperations::writeOfflineSettings(const OfflineEntry& entry, SettingsView& view) {
@@ -122,21 +213,21 @@ void SettingsOperations::writeOfflineSettings(const OfflineEntry& entry, Setting
         notifier_.showMessage(QString::fromUtf8(messages::WrongTerminalName));
         return;
     }
-    writeAndReadBack(index, offlineWriteParameters(*cardWait, *memoryErase), OfflineWriteSettleMs,
-                     OfflineSettingsLoaded, view);
+    if (sendAndSettle(index, offlineWriteParameters(*cardWait, *memoryErase),
+                      OfflineWriteSettleMs) &&
+        readSettings(view)) {
+        notifier_.showMessage(QString::fromUtf8(OfflineSettingsLoaded));
+    }
 }
 
-void SettingsOperations::writeAndReadBack(int index, const QByteArray& pairs, int settleMs,
-                                          const char* confirmation, SettingsView& view) {
+bool SettingsOperations::sendAndSettle(int index, const QByteArray& pairs, int settleMs) {
     const QByteArray command = withParameters(exchange_.templates().write, pairs);
     if (!exchange_.sendFrame(command, std::uint8_t(index))) {
-        return;
+        return false;
     }
     // The terminal stores the values before it can be read again; the read shows what it kept.
     exchange_.clock().sleep(settleMs);
-    if (readSettings(view)) {
-        notifier_.showMessage(QString::fromUtf8(confirmation));
-    }
+    return true;
 }
 
 }  // namespace kalvor

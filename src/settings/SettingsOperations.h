@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kalvor {
 
@@ -37,6 +39,39 @@ struct OfflineEntry {
     NumberEntry memoryEraseTime;
 };
 
+// The settings "Записать" would send, or the first field it would refuse, in the order it
+// checks them.
+struct CheckedSettings {
+    std::optional<ControllerSettings> settings;
+    const NumberEntry* refused = nullptr;
+};
+CheckedSettings checkSettingsEntry(const SettingsEntry& entry);
+
+// What became of writing the settings to one terminal.
+struct TerminalWriteResult {
+    enum class Outcome {
+        ReadBackEqual,
+        ReadBackDifferent,
+        Rejected,        // the terminal answered '#' and stored nothing
+        NoAnswer,        // nothing acknowledged the write
+        ReadBackFailed,  // written, but the read that follows brought nothing usable
+    };
+    Outcome outcome = Outcome::NoAnswer;
+    QStringList differences;  // with ReadBackDifferent, from differingValues()
+};
+
+// The values that `readBack` holds other than `written`, each named with both values, e.g.
+// "Реле 1: записано 20, прочитано 25". The type code is not among them.
+QStringList differingValues(const ControllerSettings& written, const ControllerSettings& readBack);
+
+// The scan window as a write to many terminals reports to it.
+class CommissioningView {
+public:
+    virtual ~CommissioningView() = default;
+    virtual void terminalWriteStarts(std::uint8_t index) = 0;
+    virtual void terminalWritten(std::uint8_t index, const TerminalWriteResult& result) = 0;
+};
+
 // Reading and writing the controller's settings and its off-line settings.
 class SettingsOperations {
 public:
@@ -53,6 +88,13 @@ public:
     // then reports, confirming when that read succeeds.
     void writeSettings(const SettingsEntry& entry, SettingsView& view);
     void writeOfflineSettings(const OfflineEntry& entry, SettingsView& view);
+    // The write of "Записать" to `index`, checked values given, with the same frames, wait and
+    // read-back; the outcome is returned instead of shown.
+    TerminalWriteResult writeSettingsTo(std::uint8_t index, const ControllerSettings& settings);
+    // Writes the settings to each terminal in turn, as writeSettingsTo(). A stop ends it after
+    // the terminal in flight; false when it did.
+    bool writeSettingsToEach(const ControllerSettings& settings,
+                             const std::vector<std::uint8_t>& indices, CommissioningView& view);
 
     // The field's number, 1..255; nothing once the user has been told that it holds something
     // that cannot be sent.
@@ -60,10 +102,17 @@ public:
 
 private:
     template <class Parsed>
-    std::optional<Parsed> readFromTerminal(int index, const QByteArray& addresses,
-                                           std::optional<Parsed> (*parse)(const QByteArray&));
-    void writeAndReadBack(int index, const QByteArray& pairs, int settleMs,
-                          const char* confirmation, SettingsView& view);
+    struct TerminalRead {
+        std::optional<Parsed> value;
+        const char* failure = nullptr;  // the message for the user when nothing was read
+    };
+    template <class Parsed>
+    TerminalRead<Parsed> readFromTerminal(int index, const QByteArray& addresses,
+                                          std::optional<Parsed> (*parse)(const QByteArray&));
+    // The value read, or nothing once the failure has been shown.
+    template <class Parsed>
+    std::optional<Parsed> shownRead(TerminalRead<Parsed> read);
+    bool sendAndSettle(int index, const QByteArray& pairs, int settleMs);
 
     FrameExchange& exchange_;
     Notifier& notifier_;

@@ -5,13 +5,15 @@
 #include "settings/TypeTable.h"
 #include "ui_LineScanDialog.h"
 
+#include <QDateTime>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
 namespace kalvor {
 
 namespace {
-enum Column { IndexColumn, CharacterColumn, ModelColumn, VersionColumn, NoteColumn };
+enum Column { IndexColumn, CharacterColumn, ModelColumn, VersionColumn, NoteColumn, ResultColumn };
+constexpr int ResultTimeRole = Qt::UserRole;
 
 const QString Conflict = QStringLiteral("конфликт/помехи");
 const QString UnknownModel = QStringLiteral("неизвестна");
@@ -24,6 +26,29 @@ const QString TerminalsFound = QStringLiteral("Найдено терминало
 const QString ConflictsFound = QStringLiteral(", конфликтов/помех: %1");
 const QString Stopped = QStringLiteral("Поиск остановлен. ");
 const QString PortClosed = QStringLiteral("Порт не открыт. ");
+const QString Writing = QStringLiteral("Запись...");
+const QString NotSent = QStringLiteral("Не послано: %1");
+const QString WrittenCount = QStringLiteral("Записано: %1 из %2");
+const QString WritingStopped = QStringLiteral("Запись остановлена. ");
+const QString ReportTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString resultText(const TerminalWriteResult& result) {
+    using Outcome = TerminalWriteResult::Outcome;
+    switch (result.outcome) {
+        case Outcome::ReadBackEqual:
+            return QStringLiteral("Записано, прочитано то же");
+        case Outcome::ReadBackDifferent:
+            return QStringLiteral("Прочитано другое: ") +
+                   result.differences.join(QStringLiteral("; "));
+        case Outcome::Rejected:
+            return QStringLiteral("Отказ терминала ('#'), не записано");
+        case Outcome::NoAnswer:
+            return QStringLiteral("Нет ответа");
+        case Outcome::ReadBackFailed:
+            return QStringLiteral("Записано, но не прочитано");
+    }
+    return {};
+}
 
 QString hexText(int value) {
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -66,11 +91,20 @@ LineScanDialog::LineScanDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::LineScanDialog>()) {
     ui_->setupUi(this);
     QHeaderView* header = ui_->resultTable->horizontalHeader();
-    for (int column : {IndexColumn, CharacterColumn}) {
+    // What was found fits its text; the result, the longest, takes the rest.
+    for (int column : {IndexColumn, CharacterColumn, ModelColumn, VersionColumn, NoteColumn}) {
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     connect(ui_->startButton, &QPushButton::clicked, this, &LineScanDialog::requestScan);
     connect(ui_->stopButton, &QPushButton::clicked, this, &LineScanDialog::stopRequested);
+    connect(ui_->commissionButton, &QPushButton::clicked, this,
+            &LineScanDialog::commissionRequested);
+    connect(ui_->reportButton, &QPushButton::clicked, this, &LineScanDialog::reportRequested);
+    connect(ui_->resultTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == IndexColumn) {
+            Q_EMIT tickedChanged(!tickedIndices().empty());
+        }
+    });
     connect(ui_->allIndicesBox, &QCheckBox::toggled, this, &LineScanDialog::showIndexCount);
     connect(ui_->answerWaitBox, &QSpinBox::valueChanged, this, &LineScanDialog::answerWaitChanged);
     connect(ui_->resultTable, &QTableWidget::cellDoubleClicked, this, [this](int row) {
@@ -84,6 +118,10 @@ LineScanDialog::~LineScanDialog() = default;
 
 QPushButton* LineScanDialog::startButton() const {
     return ui_->startButton;
+}
+
+QPushButton* LineScanDialog::commissionButton() const {
+    return ui_->commissionButton;
 }
 
 void LineScanDialog::setAnswerWaitMs(int ms) {
@@ -100,19 +138,20 @@ void LineScanDialog::showIndexCount() {
         IndexCount.arg(LineScan::indexCount(ui_->allIndicesBox->isChecked())));
 }
 
-void LineScanDialog::setScanning(bool scanning) {
-    scanning_ = scanning;
-    ui_->allIndicesBox->setEnabled(!scanning);
-    ui_->answerWaitBox->setEnabled(!scanning);
-    ui_->stopButton->setEnabled(scanning);
+void LineScanDialog::setRunning(bool running) {
+    running_ = running;
+    ui_->allIndicesBox->setEnabled(!running);
+    ui_->answerWaitBox->setEnabled(!running);
+    ui_->stopButton->setEnabled(running);
 }
 
 void LineScanDialog::scanStarts(int indexCount) {
-    setScanning(true);
+    setRunning(true);
     indexCount_ = indexCount;
     terminalCount_ = 0;
     conflictCount_ = 0;
     ui_->resultTable->setRowCount(0);
+    Q_EMIT tickedChanged(false);
     ui_->progressBar->setRange(0, indexCount);
     indexesProbed(0);
 }
@@ -132,20 +171,28 @@ void LineScanDialog::found(const ScanFinding& finding) {
     const QStringList texts = {hexText(finding.index), fromWire(QByteArray(1, char(finding.index))),
                                described.model, described.version, described.note};
     QTableWidget* table = ui_->resultTable;
+    const QSignalBlocker blocker(table);
     const int row = table->rowCount();
     table->insertRow(row);
     for (int column = 0; column < texts.size(); ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
-        if (column <= CharacterColumn) {
+        if (column == CharacterColumn) {
             item->setTextAlignment(Qt::AlignCenter);
         }
         table->setItem(row, column, item);
     }
-    table->item(row, IndexColumn)->setData(Qt::UserRole, finding.index);
+    table->setItem(row, ResultColumn, new QTableWidgetItem());
+    QTableWidgetItem* indexItem = table->item(row, IndexColumn);
+    indexItem->setData(Qt::UserRole, finding.index);
+    // Where terminals answer over each other, a write would reach them all.
+    if (finding.answer == ScanFinding::Answer::Terminal) {
+        indexItem->setFlags(indexItem->flags() | Qt::ItemIsUserCheckable);
+        indexItem->setCheckState(Qt::Unchecked);
+    }
 }
 
 void LineScanDialog::scanEnded(LineScanOutcome outcome) {
-    setScanning(false);
+    setRunning(false);
     QString summary = TerminalsFound.arg(terminalCount_);
     if (conflictCount_ > 0) {
         summary += ConflictsFound.arg(conflictCount_);
@@ -158,8 +205,100 @@ void LineScanDialog::scanEnded(LineScanOutcome outcome) {
     ui_->statusLabel->setText(summary);
 }
 
+std::vector<std::uint8_t> LineScanDialog::tickedIndices() const {
+    std::vector<std::uint8_t> indices;
+    for (int row = 0; row < ui_->resultTable->rowCount(); ++row) {
+        const QTableWidgetItem* item = ui_->resultTable->item(row, IndexColumn);
+        if (item->checkState() == Qt::Checked) {
+            indices.push_back(std::uint8_t(item->data(Qt::UserRole).toUInt()));
+        }
+    }
+    return indices;
+}
+
+int LineScanDialog::rowOf(std::uint8_t index) const {
+    for (int row = 0; row < ui_->resultTable->rowCount(); ++row) {
+        if (ui_->resultTable->item(row, IndexColumn)->data(Qt::UserRole).toUInt() == index) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void LineScanDialog::showResult(int row, const QString& text, bool good) {
+    QTableWidgetItem* item = ui_->resultTable->item(row, ResultColumn);
+    item->setText(text);
+    item->setToolTip(text);
+    item->setData(ResultTimeRole, QDateTime::currentDateTime());
+    item->setForeground(good ? palette().text() : QBrush(Qt::darkRed));
+}
+
+void LineScanDialog::commissioningRefused(const QString& refusal) {
+    commissioningCount_ = 0;
+    writtenCount_ = 0;
+    for (const std::uint8_t index : tickedIndices()) {
+        showResult(rowOf(index), NotSent.arg(refusal), false);
+        ++commissioningCount_;
+    }
+    showCommissioningSummary(true);
+}
+
+void LineScanDialog::commissioningStarts() {
+    setRunning(true);
+    const QSignalBlocker blocker(ui_->resultTable);
+    for (int row = 0; row < ui_->resultTable->rowCount(); ++row) {
+        ui_->resultTable->item(row, ResultColumn)->setText(QString());
+        ui_->resultTable->item(row, ResultColumn)->setData(ResultTimeRole, QVariant());
+    }
+    commissioningCount_ = int(tickedIndices().size());
+    writtenCount_ = 0;
+    ui_->progressBar->setRange(0, commissioningCount_);
+    ui_->progressBar->setValue(0);
+    ui_->statusLabel->setText(WrittenCount.arg(0).arg(commissioningCount_));
+}
+
+void LineScanDialog::terminalWriteStarts(std::uint8_t index) {
+    const int row = rowOf(index);
+    ui_->resultTable->item(row, ResultColumn)->setText(Writing);
+    ui_->resultTable->scrollToItem(ui_->resultTable->item(row, ResultColumn));
+}
+
+void LineScanDialog::terminalWritten(std::uint8_t index, const TerminalWriteResult& result) {
+    const bool written = result.outcome == TerminalWriteResult::Outcome::ReadBackEqual;
+    writtenCount_ += written ? 1 : 0;
+    showResult(rowOf(index), resultText(result), written);
+    ui_->progressBar->setValue(ui_->progressBar->value() + 1);
+    ui_->statusLabel->setText(WrittenCount.arg(writtenCount_).arg(commissioningCount_));
+}
+
+void LineScanDialog::commissioningEnded(bool completed) {
+    setRunning(false);
+    showCommissioningSummary(completed);
+}
+
+void LineScanDialog::showCommissioningSummary(bool completed) {
+    QString summary = WrittenCount.arg(writtenCount_).arg(commissioningCount_);
+    if (!completed) {
+        summary.prepend(WritingStopped);
+    }
+    ui_->statusLabel->setText(summary);
+}
+
+QList<ScanReportRow> LineScanDialog::reportRows() const {
+    QList<ScanReportRow> rows;
+    const QTableWidget* table = ui_->resultTable;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const auto text = [table, row](int column) { return table->item(row, column)->text(); };
+        const QDateTime time = table->item(row, ResultColumn)->data(ResultTimeRole).toDateTime();
+        rows.append({text(IndexColumn), text(CharacterColumn), text(ModelColumn),
+                     text(VersionColumn), text(NoteColumn), text(ResultColumn),
+                     time.isValid() ? time.toString(ReportTimeFormat) : QString()});
+    }
+    return rows;
+}
+
 void LineScanDialog::reject() {
-    if (scanning_) {
+    if (running_) {
         Q_EMIT stopRequested();
     }
     QDialog::reject();

@@ -1,10 +1,12 @@
 #include "ui/MainWindow.h"
 
+#include "monitor/FileChooser.h"
 #include "protocol/Notifier.h"
 #include "serial/LineWorker.h"
 #include "serial/PortConnection.h"
 #include "service/LineScan.h"
 #include "service/LineScanStore.h"
+#include "service/ScanReport.h"
 #include "service/ServiceOperations.h"
 #include "settings/SettingsOperations.h"
 #include "ui/AboutDialog.h"
@@ -21,6 +23,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDateTime>
 #include <limits>
 
 namespace kalvor {
@@ -37,7 +40,8 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
       notifier_(notifier),
       viewFromWorker_(*this),
       transferTestFromWorker_(windows.progressDialog),
-      lineScanFromWorker_(windows.lineScanDialog, windows.lineScanDialog) {
+      lineScanFromWorker_(windows.lineScanDialog, windows.lineScanDialog),
+      commissioningFromWorker_(windows.lineScanDialog, windows.lineScanDialog) {
     ui_->setupUi(this);
     // The layout's fonts are given in pixels; a .ui file can only say points.
     QFont windowFont = font();
@@ -126,7 +130,11 @@ void MainWindow::addLineControls() {
         lineControls_.add(control);
     }
     lineControls_.add(ui_->actionConnectToPort);
+    // The fields belong to the operation while it runs: it reads and fills them.
+    lineControls_.add(ui_->actionSaveSettings);
+    lineControls_.add(ui_->actionLoadSettings);
     lineControls_.add(windows_.lineScanDialog.startButton());
+    lineControls_.add(windows_.lineScanDialog.commissionButton());
     connect(&operations_.worker, &LineWorker::operationActiveChanged, this,
             &MainWindow::operationActiveChanged);
 }
@@ -204,6 +212,8 @@ void MainWindow::connectControls() {
     connect(ui_->Button3, &QPushButton::clicked, this, &MainWindow::readSettings);
     connect(ui_->Button4, &QPushButton::clicked, this, &MainWindow::writeSettings);
     connect(ui_->Button5, &QPushButton::clicked, this, &MainWindow::clearSettings);
+    connect(ui_->actionSaveSettings, &QAction::triggered, this, &MainWindow::saveSettingsFile);
+    connect(ui_->actionLoadSettings, &QAction::triggered, this, &MainWindow::loadSettingsFile);
     connect(ui_->Button8, &QPushButton::clicked, this, &MainWindow::readOfflineSettings);
     connect(ui_->Button9, &QPushButton::clicked, this, &MainWindow::writeOfflineSettings);
     connect(ui_->Button1, &QPushButton::clicked, this, &MainWindow::setIndex);
@@ -224,6 +234,12 @@ void MainWindow::connectControls() {
     connect(&lineScan, &LineScanDialog::stopRequested, &operations_.worker,
             &LineWorker::requestStop);
     connect(&lineScan, &LineScanDialog::terminalChosen, selector, &IndexSelector::selectIndex);
+    connect(&lineScan, &LineScanDialog::tickedChanged, this, [this](bool anyTicked) {
+        lineControls_.setEnabled(windows_.lineScanDialog.commissionButton(), anyTicked);
+    });
+    connect(&lineScan, &LineScanDialog::commissionRequested, this,
+            &MainWindow::commissionTickedTerminals);
+    connect(&lineScan, &LineScanDialog::reportRequested, this, &MainWindow::saveScanReport);
     connect(&lineScan, &LineScanDialog::answerWaitChanged, this,
             [store = &operations_.lineScanStore](int ms) { store->saveAnswerWaitMs(ms); });
 
@@ -357,6 +373,43 @@ void MainWindow::writeSettings() {
     });
 }
 
+void MainWindow::saveSettingsFile() {
+    const FieldsForFile fields = settingsFileFromFields(
+        settingsPanel_->settingsEntry(), settingsPanel_->offlineEntry(), shownTerminal_);
+    if (!fields.file) {
+        notifier_.showMessage(fields.refusal);
+        return;
+    }
+    const FileChooser::SaveChoice choice = windows_.fileChooser.chooseSaveFile(
+        QStringLiteral("Сохранить установки"), settingsFileFilter());
+    if (choice.path.isEmpty()) {
+        return;
+    }
+    const QString path = settingsFilePath(choice.path);
+    const QString failure =
+        kalvor::saveSettingsFile(*fields.file, QDateTime::currentDateTime(), path);
+    if (!failure.isEmpty()) {
+        notifier_.showMessage(
+            QStringLiteral("Установки не сохранены в файл %1: %2").arg(path, failure));
+    }
+}
+
+void MainWindow::loadSettingsFile() {
+    const QString path = windows_.fileChooser.chooseFile(QStringLiteral("Загрузить установки"),
+                                                         settingsFileFilter(), QString());
+    if (path.isEmpty()) {
+        return;
+    }
+    const SettingsFileRead read = kalvor::loadSettingsFile(path);
+    if (!read.file) {
+        notifier_.showMessage(
+            QStringLiteral("Установки не загружены из файла %1: %2").arg(path, read.problem));
+        return;
+    }
+    settingsPanel_->applySettingsFile(*read.file);
+    shownTerminal_.reset();
+}
+
 void MainWindow::readOfflineSettings() {
     runOperation([this] { operations_.settings.readOfflineSettings(viewFromWorker_); });
 }
@@ -425,6 +478,42 @@ void MainWindow::runLineScan(const LineScanRequest& request) {
                  [this, outcome] { windows_.lineScanDialog.scanEnded(*outcome); });
 }
 
+void MainWindow::commissionTickedTerminals() {
+    LineScanDialog& dialog = windows_.lineScanDialog;
+    if (operations_.worker.operationActive()) {
+        return;
+    }
+    // The fields are the same for every terminal: refused once, before anything is sent.
+    const CheckedSettings checked = checkSettingsEntry(settingsPanel_->settingsEntry());
+    if (!checked.settings) {
+        const QString refusal = invalidParameterMessage(checked.refused->caption);
+        dialog.commissioningRefused(refusal);
+        notifier_.showMessage(refusal);
+        return;
+    }
+    dialog.commissioningStarts();
+    auto completed = std::make_shared<bool>(false);
+    runOperation(
+        [this, settings = *checked.settings, indices = dialog.tickedIndices(), completed] {
+            *completed = operations_.settings.writeSettingsToEach(settings, indices,
+                                                                  commissioningFromWorker_);
+        },
+        [this, completed] { windows_.lineScanDialog.commissioningEnded(*completed); });
+}
+
+void MainWindow::saveScanReport() {
+    const FileChooser::SaveChoice choice =
+        windows_.fileChooser.chooseSaveFile(QStringLiteral("Сохранить отчёт"), scanReportFilter());
+    if (choice.path.isEmpty()) {
+        return;
+    }
+    const QString path = scanReportPath(choice.path);
+    const QString failure = kalvor::saveScanReport(windows_.lineScanDialog.reportRows(), path);
+    if (!failure.isEmpty()) {
+        notifier_.showMessage(QStringLiteral("Отчёт не сохранён в файл %1: %2").arg(path, failure));
+    }
+}
+
 int MainWindow::checkedIndex() {
     return indexSelector_->checkedIndex();
 }
@@ -446,10 +535,13 @@ void MainWindow::lockOnDefaultIndex() {
 }
 
 void MainWindow::clearSettings() {
+    shownTerminal_.reset();
     settingsPanel_->clearSettings();
 }
 
 void MainWindow::showSettings(const ControllerSettings& settings) {
+    // Shown right after the read, so the last selection check took the terminal read.
+    shownTerminal_ = TerminalRecord{std::uint8_t(lastIndex()), settings.typeCode};
     settingsPanel_->showSettings(settings);
 }
 

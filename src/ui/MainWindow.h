@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/ServiceView.h"
+#include "settings/SettingsFile.h"
 #include "ui/LineControls.h"
 #include "ui/WindowThread.h"
 
@@ -72,6 +73,8 @@ public:
 
     void readSettings();
     void writeSettings();
+    void saveSettingsFile();
+    void loadSettingsFile();
     void readOfflineSettings();
     void writeOfflineSettings();
     void setIndex();
@@ -83,6 +86,9 @@ public:
     void startTransferTest();
     void showLineScan();
     void runLineScan(const LineScanRequest& request);
+    // Writes the settings fields to the terminals ticked in the scan window.
+    void commissionTickedTerminals();
+    void saveScanReport();
     void showPortDialog();
     void connectPort(const PortChoice& choice);
     void showAboutBox();
@@ -130,9 +136,12 @@ private:
     WindowThreadServiceView viewFromWorker_;
     WindowThreadTransferTestView transferTestFromWorker_;
     WindowThreadLineScanView lineScanFromWorker_;
+    WindowThreadCommissioningView commissioningFromWorker_;
     std::unique_ptr<IndexSelector> indexSelector_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
     std::unique_ptr<MonitorPanel> monitorPanel_;
+    // The terminal whose settings the fields show, while they show what was read from it.
+    std::optional<TerminalRecord> shownTerminal_;
     QString lostPort_;
     bool lostPortMessageDue_ = false;
     QTimer lostPortWatch_;

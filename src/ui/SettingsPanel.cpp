@@ -1,6 +1,7 @@
 #include "ui/SettingsPanel.h"
 
 #include "settings/Presets.h"
+#include "settings/SettingsFile.h"
 #include "settings/TypeTable.h"
 #include "ui/FieldColours.h"
 #include "ui/LineControls.h"
@@ -193,6 +194,36 @@ void SettingsPanel::applyPreset(const ConfiguratorPreset& preset) {
     }
     if (preset.sirenOnSensor2) {
         c.siren2Box->setChecked(*preset.sirenOnSensor2);
+    }
+}
+
+void SettingsPanel::applySettingsFile(const SettingsFile& file) {
+    const Controls& c = controls_;
+    const ControllerSettings& settings = file.settings;
+    showNumber(c.relay1Time, settings.relay1Time);
+    showNumber(c.relay2Time, settings.relay2Time);
+    showNumber(c.prohibition, settings.prohibition);
+    showNumber(c.relay3Time, settings.relay3Time);
+    showNumber(c.relay4Time, settings.relay4Time);
+    const ModeFlags& flags = settings.flags;
+    c.relay1OffBySensorBox->setChecked(flags.relay1OffBySensor);
+    c.relay2OffBySensorBox->setChecked(flags.relay2OffBySensor);
+    c.readerBlockingBox->setChecked(flags.readerBlocking);
+    // Off-line mode first: only its tick lets autonomous mode be ticked.
+    c.offlineModeBox->setChecked(flags.offlineMode);
+    c.autonomousModeBox->setChecked(flags.autonomousMode && flags.offlineMode);
+    c.autoOfflineChangeBox->setChecked(flags.autoOfflineChange);
+    setTicks(c.inputControlBoxes, settings.inputControl);
+    setTicks(c.inputPollBoxes, settings.inputPoll);
+    c.siren1Box->setChecked(settings.sirenAndDoor.sirenOnSensor1);
+    c.siren2Box->setChecked(settings.sirenAndDoor.sirenOnSensor2);
+    c.door1Box->setChecked(settings.sirenAndDoor.door1ClosureCheck);
+    c.door2Box->setChecked(settings.sirenAndDoor.door2ClosureCheck);
+    if (c.autonomousModeBox->isChecked()) {
+        for (const auto& [field, time] : {std::pair{&c.cardWaitTime, file.cardWaitTime},
+                                          std::pair{&c.memoryEraseTime, file.memoryEraseTime}}) {
+            field->edit->setText(time ? QString::number(*time) : QString());
+        }
     }
 }
 

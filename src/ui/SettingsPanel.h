@@ -14,6 +14,7 @@ namespace kalvor {
 
 class LineControls;
 struct ConfiguratorPreset;
+struct SettingsFile;
 
 // The main window's settings groups: the controller's settings, the off-line settings, and
 // the click rules that tie the mode boxes to the off-line group. The settings have no copy
@@ -66,6 +67,10 @@ public:
     // Fills the settings controls from a configurator preset. The mode boxes' click rules run
     // as their ticks change, in the order the controls are set.
     void applyPreset(const ConfiguratorPreset& preset);
+
+    // Fills the settings and off-line fields from a settings file as the user would type and
+    // tick them; the off-line times only where autonomous mode lets them be typed.
+    void applySettingsFile(const SettingsFile& file);
 
     void offlineModeClicked();
     void autonomousModeClicked();

@@ -77,6 +77,15 @@ void WindowThreadLineScanView::found(const ScanFinding& finding) {
     postToWindowThread(&window_, [&view = view_, finding] { view.found(finding); });
 }
 
+void WindowThreadCommissioningView::terminalWriteStarts(std::uint8_t index) {
+    postToWindowThread(&window_, [&view = view_, index] { view.terminalWriteStarts(index); });
+}
+void WindowThreadCommissioningView::terminalWritten(std::uint8_t index,
+                                                    const TerminalWriteResult& result) {
+    postToWindowThread(&window_,
+                       [&view = view_, index, result] { view.terminalWritten(index, result); });
+}
+
 void WindowThreadMonitorView::showReceived(const QByteArray& bytes) {
     onWindowThread([this, &bytes] { view_.showReceived(bytes); });
 }

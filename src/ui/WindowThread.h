@@ -4,6 +4,7 @@
 #include "protocol/Notifier.h"
 #include "service/LineScanView.h"
 #include "service/ServiceView.h"
+#include "settings/SettingsOperations.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -104,6 +105,21 @@ public:
 
 private:
     LineScanView& view_;
+    QObject& window_;
+};
+
+// The scan window as a write to many terminals reports to it; handed over in order, like the
+// scan's reports.
+class WindowThreadCommissioningView : public CommissioningView {
+public:
+    WindowThreadCommissioningView(CommissioningView& view, QObject& window)
+        : view_(view), window_(window) {}
+
+    void terminalWriteStarts(std::uint8_t index) override;
+    void terminalWritten(std::uint8_t index, const TerminalWriteResult& result) override;
+
+private:
+    CommissioningView& view_;
     QObject& window_;
 };
 

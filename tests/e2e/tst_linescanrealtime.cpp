@@ -53,9 +53,9 @@ void LineScanRealTimeTest::threeTerminalsAmongTheListedIndexesInUnderTwoSeconds(
         rows.append(texts);
     }
     QCOMPARE(rows, (QList<QStringList>{
-                       {"47", "G", "ЛИРС2-3К", "b4.2", "индекс не присвоен"},
-                       {"52", "R", "ЛИРС3-3K", "V1.0", ""},
-                       {"78", "x", "ЛИРС2-12К", "V1.11", ""},
+                       {"47", "G", "ЛИРС2-3К", "b4.2", "индекс не присвоен", ""},
+                       {"52", "R", "ЛИРС3-3K", "V1.0", "", ""},
+                       {"78", "x", "ЛИРС2-12К", "V1.11", "", ""},
                    }));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
              QStringLiteral("Найдено терминалов: 3"));

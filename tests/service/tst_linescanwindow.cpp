@@ -51,7 +51,8 @@ struct ScanWindow {
         QList<QStringList> shown;
         for (int row = 0; row < table->rowCount(); ++row) {
             QStringList texts;
-            for (int column = 0; column < table->columnCount(); ++column) {
+            // What the scan found; the results of writes are another test's.
+            for (int column = 0; column <= 4; ++column) {
                 texts.append(table->item(row, column)->text());
             }
             shown.append(texts);
@@ -116,7 +117,8 @@ void LineScanWindowTest::theMenuOpensItBesideTheMainWindow() {
     for (int column = 0; column < w.table->columnCount(); ++column) {
         headers.append(w.table->horizontalHeaderItem(column)->text());
     }
-    QCOMPARE(headers, (QStringList{"Индекс", "Символ", "Модель", "Версия", "Примечание"}));
+    QCOMPARE(headers,
+             (QStringList{"Индекс", "Символ", "Модель", "Версия", "Примечание", "Результат"}));
     QCOMPARE(w.status(), QStringLiteral("Индексов для проверки: 52"));
     w.find<QCheckBox>("allIndicesBox")->setChecked(true);
     QCOMPARE(w.status(), QStringLiteral("Индексов для проверки: 184"));
