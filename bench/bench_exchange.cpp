@@ -4,14 +4,19 @@
 // fixed waits the controller needs, and against the time the bytes take on the wire. Both
 // sides talk to the same kalvor-sim, paced at 9600 baud, in the same run; the minimal client
 // goes first, since the device opens exclusively. The line scan's fixed waits are its answer
-// waits at the indices where nobody answers.
+// waits at the indices where nobody answers. Then the transfer test and the settings read again
+// over the network, each path with a minimal client of its own: raw TCP to kalvor-sim --listen,
+// and RFC 2217 through ser2net in front of the simulator's device.
 #include "Frames.h"
 #include "ScriptedFileChooser.h"
+#include "Ser2NetProcess.h"
 #include "app/Program.h"
 #include "protocol/Notifier.h"
+#include "serial/NetworkLineDevice.h"
 #include "serial/PortStore.h"
 #include "serial/QSerialLineDevice.h"
 #include "serial/QtClock.h"
+#include "serial/SerialPort.h"
 #include "service/LineScan.h"
 #include "ui/LineScanDialog.h"
 #include "ui/MainWindow.h"
@@ -31,9 +36,11 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTableWidget>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -141,28 +148,112 @@ private:
     QString device_;
 };
 
+// Where the minimal client's bytes go.
+class ClientLink {
+public:
+    virtual ~ClientLink() = default;
+    virtual bool opened() const = 0;
+    virtual void send(const QByteArray& bytes) = 0;
+    // Appends what has come, waiting for something until the deadline; false if nothing came.
+    virtual bool receive(QByteArray& into, const QDeadlineTimer& deadline) = 0;
+    // Throws away what has come so far.
+    virtual void forgetReceived() = 0;
+    // Throws away what has come and what still waits in the port's or the server's queue.
+    virtual void discardInput() = 0;
+};
+
+// Qt's own serial port or TCP socket.
+class QtLink : public ClientLink {
+public:
+    explicit QtLink(std::unique_ptr<QIODevice> device, bool opened)
+        : device_(std::move(device)), opened_(opened) {}
+
+    static std::unique_ptr<ClientLink> serialPort(const QString& device) {
+        auto port = std::make_unique<QSerialPort>(device);
+        port->setBaudRate(9600);
+        port->setDataBits(QSerialPort::Data8);
+        port->setParity(QSerialPort::NoParity);
+        port->setStopBits(QSerialPort::OneStop);
+        port->setFlowControl(QSerialPort::HardwareControl);
+        const bool opened = port->open(QIODevice::ReadWrite);
+        return std::make_unique<QtLink>(std::move(port), opened);
+    }
+    // A tcp://HOST:PORT address.
+    static std::unique_ptr<ClientLink> tcpSocket(const QString& address) {
+        const QUrl url(address);
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(url.host(), quint16(url.port()));
+        const bool opened = socket->waitForConnected(3'000);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return std::make_unique<QtLink>(std::move(socket), opened);
+    }
+
+    bool opened() const override { return opened_; }
+    void send(const QByteArray& bytes) override {
+        device_->write(bytes);
+        device_->waitForBytesWritten(1000);
+    }
+    bool receive(QByteArray& into, const QDeadlineTimer& deadline) override {
+        if (device_->bytesAvailable() == 0 &&
+            !device_->waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime())))) {
+            return false;
+        }
+        into += device_->readAll();
+        return true;
+    }
+    void forgetReceived() override { device_->readAll(); }
+    void discardInput() override {
+        if (auto* port = qobject_cast<QSerialPort*>(device_.get())) {
+            port->clear(QSerialPort::Input);
+        }
+        device_->readAll();
+    }
+
+private:
+    std::unique_ptr<QIODevice> device_;
+    bool opened_;
+};
+
+// RFC 2217, which Qt does not speak: through the program's network device (gensio's Telnet). It
+// has the server purge its input whenever it drops its own, as Kalvor has before each frame, so
+// both sides send the server the same commands.
+class NetworkDeviceLink : public ClientLink {
+public:
+    explicit NetworkDeviceLink(const QString& address)
+        : opened_(device_.open(address, SerialPort::defaultSettings())) {}
+
+    bool opened() const override { return opened_; }
+    void send(const QByteArray& bytes) override { device_.write(bytes, 1000); }
+    bool receive(QByteArray& into, const QDeadlineTimer& deadline) override {
+        if (!device_.waitForByte(int(std::max<qint64>(0, deadline.remainingTime())))) {
+            return false;
+        }
+        while (const auto byte = device_.takeByte()) {
+            into += char(*byte);
+        }
+        return true;
+    }
+    void forgetReceived() override { device_.discardInput(); }
+    void discardInput() override { device_.discardInput(); }
+
+private:
+    NetworkLineDevice device_;
+    const bool opened_;
+};
+
 // Only what the exchanges need: write, then read until the answer is in.
 class MinimalClient {
 public:
-    explicit MinimalClient(const QString& device) {
-        port_.setPortName(device);
-        port_.setBaudRate(9600);
-        port_.setDataBits(QSerialPort::Data8);
-        port_.setParity(QSerialPort::NoParity);
-        port_.setStopBits(QSerialPort::OneStop);
-        port_.setFlowControl(QSerialPort::HardwareControl);
-        opened_ = port_.open(QIODevice::ReadWrite);
-    }
+    explicit MinimalClient(std::unique_ptr<ClientLink> link) : link_(std::move(link)) {}
 
-    bool opened() const { return opened_; }
+    bool opened() const { return link_->opened(); }
 
     // The frame until "$?" comes, each attempt given the answer wait.
     bool command(const QByteArray& frame) {
-        port_.readAll();
+        link_->forgetReceived();
         received_.clear();
         for (int attempt = 0; attempt < Attempts; ++attempt) {
-            port_.write(frame);
-            port_.waitForBytesWritten(1000);
+            link_->send(frame);
             if (acknowledged(QDeadlineTimer(AnswerWaitMs))) {
                 return true;
             }
@@ -191,14 +282,12 @@ public:
         int found = 0;
         for (char index = FirstListed; index <= LastListed; ++index) {
             const QByteArray probe = frames::probe(index);
-            port_.clear(QSerialPort::Input);
-            port_.readAll();
+            link_->discardInput();
             received_.clear();
             QDeadlineTimer deadline;
             deadline.setPreciseRemainingTime(
                 0, qint64((probe.size() * ByteMs + ScanAnswerWaitMs) * 1e6));
-            port_.write(probe);
-            port_.waitForBytesWritten(1000);
+            link_->send(probe);
             if (acknowledged(deadline) && command(frames::typeCodeRead(index)) && reply(index)) {
                 ++found;
             }
@@ -221,18 +310,10 @@ private:
         }
     }
 
-    bool receive(const QDeadlineTimer& deadline) {
-        if (port_.bytesAvailable() == 0 &&
-            !port_.waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime())))) {
-            return false;
-        }
-        received_ += port_.readAll();
-        return true;
-    }
+    bool receive(const QDeadlineTimer& deadline) { return link_->receive(received_, deadline); }
 
-    QSerialPort port_;
+    std::unique_ptr<ClientLink> link_;
     QByteArray received_;
-    bool opened_ = false;
 };
 
 class RecordingNotifier : public Notifier {
@@ -487,6 +568,113 @@ qsizetype timesSent(const QString& log, const QByteArray& frame) {
     return log.count(QStringLiteral("PC -> line  ") + hexOf(frame) + QStringLiteral("  \""));
 }
 
+// Both sides over one path to the simulator, the minimal client first; where Kalvor's part of
+// the simulator's log begins, or nothing if a side could not open the line.
+std::optional<qsizetype> measure(const Simulator& simulator, const QString& device,
+                                 std::unique_ptr<ClientLink> minimalLink,
+                                 std::vector<Exchange>& all) {
+    {
+        MinimalClient client(std::move(minimalLink));
+        if (!client.opened()) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
+            return std::nullopt;
+        }
+        measureMinimal(client, all);
+    }
+    const qsizetype minimalLogEnd = simulator.log().size();
+    Kalvor kalvor(device);
+    if (kalvor.program().mainWindow().windowTitle() != QStringLiteral("Kalvor: COM1, 9600")) {
+        std::fprintf(stderr, "Kalvor did not open %s\n", qPrintable(device));
+        return std::nullopt;
+    }
+    measureKalvor(kalvor, all);
+    // A message for each write and each index set, and nothing else.
+    if (kalvor.notifier.messages.size() != all[Write].runs + all[SetIndex].runs) {
+        std::fprintf(stderr, "Kalvor's messages: %s\n",
+                     qPrintable(kalvor.notifier.messages.join(QStringLiteral(" | "))));
+    }
+    return minimalLogEnd;
+}
+
+// The times of the exchanges that ran.
+void printTimes(const std::vector<Exchange>& all) {
+    std::printf(
+        "| exchange | Kalvor ms | minimal client ms | wire (+ fixed waits) ms | "
+        "Kalvor/minimal | Kalvor/wire |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const Exchange& exchange : all) {
+        if (exchange.runs == 0) {
+            continue;
+        }
+        const double kalvor = median(exchange.kalvor);
+        const double minimal = median(exchange.minimal);
+        const double wire = exchange.wireMs() + exchange.fixedWaitMs;
+        const QString wireText = exchange.fixedWaitMs == 0 ? QString::number(wire, 'f', 1)
+                                                           : QStringLiteral("%1 + %2 = %3")
+                                                                 .arg(exchange.wireMs(), 0, 'f', 1)
+                                                                 .arg(exchange.fixedWaitMs)
+                                                                 .arg(wire, 0, 'f', 1);
+        std::printf("| %s | %.1f | %.1f | %s | %.3f | %.3f |\n", exchange.name, kalvor, minimal,
+                    qPrintable(wireText), kalvor / minimal, kalvor / wire);
+    }
+}
+
+void printRuns(const std::vector<Exchange>& all) {
+    std::printf("\nEach run, ms (Kalvor; minimal client):\n");
+    for (const Exchange& exchange : all) {
+        if (exchange.runs == 0) {
+            continue;
+        }
+        QStringList kalvor;
+        QStringList minimal;
+        for (double ms : exchange.kalvor) {
+            kalvor.append(QString::number(ms, 'f', 1));
+        }
+        for (double ms : exchange.minimal) {
+            minimal.append(QString::number(ms, 'f', 1));
+        }
+        std::printf("  %-28s %s; %s\n", exchange.name, qPrintable(kalvor.join(QLatin1Char(' '))),
+                    qPrintable(minimal.join(QLatin1Char(' '))));
+    }
+}
+
+// The same bytes on both sides: every frame as the simulator heard it from each.
+void printFrames(const Simulator& simulator, qsizetype minimalLogEnd) {
+    const QString log = simulator.log();
+    const QString minimalLog = log.left(minimalLogEnd);
+    const QString kalvorLog = log.mid(minimalLogEnd);
+    std::printf("\n| frame | bytes | sent by minimal client | sent by Kalvor |\n");
+    std::printf("|---|---:|---:|---:|\n");
+    for (const QByteArray& frame : {TestFrame, ReadFrame, WriteFrame, ProbeFrame, TypeCodeReadFrame,
+                                    SetIndexFrame, RestartFrame}) {
+        const qsizetype byMinimal = timesSent(minimalLog, frame);
+        const qsizetype byKalvor = timesSent(kalvorLog, frame);
+        if (byMinimal + byKalvor > 0) {
+            std::printf("| %s | %d | %d | %d |\n", qPrintable(hexOf(frame)), int(frame.size()),
+                        int(byMinimal), int(byKalvor));
+        }
+    }
+}
+
+int failures(const std::vector<Exchange>& all) {
+    int failed = 0;
+    for (const Exchange& exchange : all) {
+        failed += exchange.failures;
+    }
+    return failed;
+}
+
+// The exchanges timed over the network: the long one and a short one.
+std::vector<Exchange> networkExchanges() {
+    std::vector<Exchange> all = exchanges();
+    for (int exchange = 0; exchange < int(all.size()); ++exchange) {
+        if (exchange != Transfer && exchange != Read) {
+            all[exchange].runs = 0;
+        }
+    }
+    return all;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -508,26 +696,35 @@ int main(int argc, char* argv[]) {
     std::vector<Exchange> all = exchanges();
     QElapsedTimer total;
     total.start();
-    {
-        MinimalClient client(simulator.device());
-        if (!client.opened()) {
-            std::fprintf(stderr, "cannot open %s\n", qPrintable(simulator.device()));
-            return 1;
-        }
-        measureMinimal(client, all);
+    const auto minimalLogEnd =
+        measure(simulator, simulator.device(), QtLink::serialPort(simulator.device()), all);
+    if (!minimalLogEnd) {
+        return 1;
     }
-    const qsizetype minimalLogEnd = simulator.log().size();
-    {
-        Kalvor kalvor(simulator.device());
-        if (kalvor.program().mainWindow().windowTitle() != QStringLiteral("Kalvor: COM1, 9600")) {
-            std::fprintf(stderr, "Kalvor did not open %s\n", qPrintable(simulator.device()));
-            return 1;
-        }
-        measureKalvor(kalvor, all);
-        if (kalvor.notifier.messages.size() != 2 * ShortRuns) {
-            std::fprintf(stderr, "Kalvor's messages: %s\n",
-                         qPrintable(kalvor.notifier.messages.join(QStringLiteral(" | "))));
-        }
+
+    // Raw TCP: the simulator serves its line itself.
+    std::vector<Exchange> overTcp = networkExchanges();
+    Simulator tcpServer(arguments + QStringList{QStringLiteral("--listen"), QStringLiteral("0")});
+    const QString tcpAddress = tcpServer.device();
+    const auto tcpLogEnd = measure(tcpServer, tcpAddress, QtLink::tcpSocket(tcpAddress), overTcp);
+    if (!tcpLogEnd) {
+        return 1;
+    }
+
+    // RFC 2217: ser2net in front of the simulator's device.
+    std::vector<Exchange> overRfc2217 = networkExchanges();
+    Simulator behindServer(arguments);
+    Ser2NetProcess ser2net(behindServer.device(), QStringLiteral("9600n81"));
+    if (!ser2net.start()) {
+        std::fprintf(stderr, "ser2net did not come up: %s\n", qPrintable(ser2net.log()));
+        return 1;
+    }
+    const QString rfc2217Address = ser2net.rfc2217Address();
+    const auto rfc2217LogEnd =
+        measure(behindServer, rfc2217Address, std::make_unique<NetworkDeviceLink>(rfc2217Address),
+                overRfc2217);
+    if (!rfc2217LogEnd) {
+        return 1;
     }
     const double totalS = double(total.elapsed()) / 1000;
 
@@ -541,56 +738,33 @@ int main(int argc, char* argv[]) {
         "Median of %d runs; the transfer test once. Kalvor: a click until its line work "
         "has ended. Minimal client: QSerialPort, the same bytes and fixed waits.\n\n",
         ShortRuns);
-    std::printf(
-        "| exchange | Kalvor ms | minimal client ms | wire (+ fixed waits) ms | "
-        "Kalvor/minimal | Kalvor/wire |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
-    for (const Exchange& exchange : all) {
-        const double kalvor = median(exchange.kalvor);
-        const double minimal = median(exchange.minimal);
-        const double wire = exchange.wireMs() + exchange.fixedWaitMs;
-        const QString wireText = exchange.fixedWaitMs == 0 ? QString::number(wire, 'f', 1)
-                                                           : QStringLiteral("%1 + %2 = %3")
-                                                                 .arg(exchange.wireMs(), 0, 'f', 1)
-                                                                 .arg(exchange.fixedWaitMs)
-                                                                 .arg(wire, 0, 'f', 1);
-        std::printf("| %s | %.1f | %.1f | %s | %.3f | %.3f |\n", exchange.name, kalvor, minimal,
-                    qPrintable(wireText), kalvor / minimal, kalvor / wire);
-    }
-
+    printTimes(all);
     std::printf(
         "\nWire + fixed waits counts each answer wait after its frame has left at 9600 "
         "baud; the port hands the frame over at once and the wait starts then, so the "
         "two overlap and Kalvor/wire may fall below 1.\n");
-    std::printf("\nEach run, ms (Kalvor; minimal client):\n");
-    for (const Exchange& exchange : all) {
-        QStringList kalvor;
-        QStringList minimal;
-        for (double ms : exchange.kalvor) {
-            kalvor.append(QString::number(ms, 'f', 1));
-        }
-        for (double ms : exchange.minimal) {
-            minimal.append(QString::number(ms, 'f', 1));
-        }
-        std::printf("  %-28s %s; %s\n", exchange.name, qPrintable(kalvor.join(QLatin1Char(' '))),
-                    qPrintable(minimal.join(QLatin1Char(' '))));
-    }
+    printRuns(all);
+    printFrames(simulator, *minimalLogEnd);
 
-    // The same bytes on both sides: every frame as the simulator heard it from each.
-    const QString log = simulator.log();
-    const QString minimalLog = log.left(minimalLogEnd);
-    const QString kalvorLog = log.mid(minimalLogEnd);
-    std::printf("\n| frame | bytes | sent by minimal client | sent by Kalvor |\n");
-    std::printf("|---|---:|---:|---:|\n");
-    for (const QByteArray& frame : {TestFrame, ReadFrame, WriteFrame, ProbeFrame, TypeCodeReadFrame,
-                                    SetIndexFrame, RestartFrame}) {
-        std::printf("| %s | %d | %d | %d |\n", qPrintable(hexOf(frame)), int(frame.size()),
-                    int(timesSent(minimalLog, frame)), int(timesSent(kalvorLog, frame)));
-    }
-    int failures = 0;
-    for (const Exchange& exchange : all) {
-        failures += exchange.failures;
-    }
-    std::printf("\nruns that did not end as expected: %d; whole bench %.0f s\n", failures, totalS);
-    return failures == 0 ? 0 : 1;
+    std::printf(
+        "\nOver raw TCP, %s: the simulator serves its line on 127.0.0.1 (kalvor-sim --listen). "
+        "Minimal client: QTcpSocket with TCP_NODELAY.\n\n",
+        qPrintable(tcpAddress));
+    printTimes(overTcp);
+    printRuns(overTcp);
+    printFrames(tcpServer, *tcpLogEnd);
+
+    std::printf(
+        "\nOver RFC 2217, %s: ser2net's Telnet port in front of the simulator's device. Both "
+        "sides set the server's port and have it purge its input before each frame; minimal "
+        "client: the program's network device (gensio's Telnet) without the rest of the "
+        "program.\n\n",
+        qPrintable(rfc2217Address));
+    printTimes(overRfc2217);
+    printRuns(overRfc2217);
+    printFrames(behindServer, *rfc2217LogEnd);
+
+    const int failed = failures(all) + failures(overTcp) + failures(overRfc2217);
+    std::printf("\nruns that did not end as expected: %d; whole bench %.0f s\n", failed, totalS);
+    return failed == 0 ? 0 : 1;
 }

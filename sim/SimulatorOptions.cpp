@@ -130,6 +130,12 @@ SimulatorCommandLine::SimulatorCommandLine()
             QStringLiteral("Make a symbolic link to the device at PATH (replacing an old link) "
                            "and remove it on exit."),
             QStringLiteral("PATH")),
+      listen_(QStringLiteral("listen"),
+              QStringLiteral("Serve the line over TCP on 127.0.0.1:PORT (0: any free port) as a "
+                             "device server in raw mode does, and print tcp://127.0.0.1:PORT "
+                             "for Kalvor's port. One client at a time; a new one takes the line "
+                             "over. Not with --device."),
+              QStringLiteral("PORT")),
       noPace_(QStringLiteral("no-pace"),
               QStringLiteral("Move bytes as fast as possible instead of at 9600 baud; the "
                              "terminals still keep their turnaround. Not with --device.")),
@@ -188,16 +194,17 @@ SimulatorCommandLine::SimulatorCommandLine()
 void SimulatorCommandLine::build() {
     parser_.setApplicationDescription(QStringLiteral(
         "Simulates the access-control terminals on Kalvor's serial line, in real time.\n"
-        "Opens a new pseudo-terminal (or sits on --device), prints the device for Kalvor's "
-        "port on the first line, then one line per frame heard and per answer given: the "
-        "time in seconds, the direction and the bytes in hex, and what they mean.\n"
+        "Opens a new pseudo-terminal (or sits on --device, or serves the line over TCP with "
+        "--listen), prints the device or the address for Kalvor's port on the first line, then "
+        "one line per frame heard and per answer given: the time in seconds, the direction and "
+        "the bytes in hex, and what they mean.\n"
         "Options marked [I:] apply to terminal I, or to every terminal without it.\n"
         "Runs until interrupted (SIGINT or SIGTERM)."));
     parser_.addHelpOption();
     parser_.addVersionOption();
-    parser_.addOptions({terminal_, device_, link_, noPace_, silent_, dropAcks_, reject_, badReply_,
-                        answerLimit_, sensorPackets_, sensorData_, restartTime_, memoryTestTime_,
-                        memoryFault_, masterCard_, noise_, seed_});
+    parser_.addOptions({terminal_, device_, link_, listen_, noPace_, silent_, dropAcks_, reject_,
+                        badReply_, answerLimit_, sensorPackets_, sensorData_, restartTime_,
+                        memoryTestTime_, memoryFault_, masterCard_, noise_, seed_});
 }
 
 QString SimulatorCommandLine::helpText() const {
@@ -268,6 +275,18 @@ SimulatorCommandLine::Outcome SimulatorCommandLine::parse(const QStringList& arg
         options_.paced = !parser_.isSet(noPace_);
         if (!options_.paced && !options_.device.isEmpty()) {
             refuse(noPace_, QStringLiteral("a serial device keeps its own pace"));
+        }
+        if (parser_.isSet(listen_)) {
+            bool ok = false;
+            const uint port = parser_.value(listen_).toUInt(&ok);
+            if (!ok || port > 65535) {
+                refuse(listen_, QStringLiteral("\"%1\" is not a port from 0 to 65535")
+                                    .arg(parser_.value(listen_)));
+            }
+            if (!options_.device.isEmpty()) {
+                refuse(listen_, QStringLiteral("the line is on a serial device already"));
+            }
+            options_.listenPort = std::uint16_t(port);
         }
 
         std::uint64_t seed = 1;

@@ -25,6 +25,8 @@ struct SimulatorOptions {
     std::vector<TerminalSetup> terminals;
     QString device;  // a serial device to sit on; empty for a new pseudo-terminal
     QString link;    // a symbolic link to make to the device; empty for none
+    // Serve the line over TCP on 127.0.0.1 at this port (0: any free one) instead.
+    std::optional<std::uint16_t> listenPort;
     bool paced = true;
     std::optional<LineNoise> noise;
 };
@@ -54,6 +56,7 @@ private:
     QCommandLineOption terminal_;
     QCommandLineOption device_;
     QCommandLineOption link_;
+    QCommandLineOption listen_;
     QCommandLineOption noPace_;
     QCommandLineOption silent_;
     QCommandLineOption dropAcks_;

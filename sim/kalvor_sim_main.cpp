@@ -1,8 +1,9 @@
 // kalvor-sim: the terminals of an access-control line, simulated in real time on a
-// pseudo-terminal (or a serial device) that Kalvor opens as its port.
+// pseudo-terminal (or a serial device) that Kalvor opens as its port, or served over TCP.
 #include "Bus.h"
 #include "HostSystem.h"
 #include "KalvorVersion.h"
+#include "LineServer.h"
 #include "RealTimeDriver.h"
 #include "SimulatorOptions.h"
 
@@ -83,6 +84,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<sim::HostPort> port;
     std::optional<sim::DeviceLink> link;
     std::unique_ptr<sim::StopSignals> stopSignals;
+    std::unique_ptr<sim::LineServer> server;
     try {
         stopSignals = std::make_unique<sim::StopSignals>();
         port = options.device.isEmpty() ? sim::HostPort::openPseudoTerminal()
@@ -90,16 +92,21 @@ int main(int argc, char* argv[]) {
         if (!options.link.isEmpty()) {
             link.emplace(options.link, port->devicePath());
         }
+        if (options.listenPort) {
+            server = std::make_unique<sim::LineServer>(port->devicePath(), *options.listenPort,
+                                                       printLine);
+        }
     } catch (const std::runtime_error& error) {
         printError(QString::fromLocal8Bit(error.what()));
         return ExitFailure;
     }
 
-    printLine(port->devicePath());
-    printLine(QStringLiteral("kalvor-sim: %1%2")
+    printLine(server ? server->address() : port->devicePath());
+    printLine(QStringLiteral("kalvor-sim: %1%2%3")
                   .arg(describeLine(options),
                        options.link.isEmpty() ? QString()
-                                              : QStringLiteral("; linked from ") + options.link));
+                                              : QStringLiteral("; linked from ") + options.link,
+                       server ? QStringLiteral("; served on ") + server->address() : QString()));
 
     sim::RealTimeDriver driver(bus, *port, printLine);
     QObject::connect(&driver, &sim::RealTimeDriver::deviceLost, &application,

@@ -16,6 +16,13 @@ enum class OpenFailure {
     NoSuchDevice,
     NotSerial,         // a file, a directory, a device that is not a serial port
     PermissionDenied,  // on Linux: the user is not in the group dialout
+    // A device server on the network:
+    BadAddress,          // not written as tcp://HOST:PORT or rfc2217://HOST:PORT
+    HostNotFound,        // no host of that name
+    Refused,             // the host is there, but nothing takes connections at that port
+    NoRoute,             // the network does not reach the host
+    TimedOut,            // no answer within the time an open may take
+    PortControlRefused,  // the server does not let us set its port (RFC 2217)
     Other,
 };
 
@@ -25,7 +32,8 @@ class LineDevice {
 public:
     virtual ~LineDevice() = default;
 
-    // Opens the named port (a COM name or a device path) exclusively with the given settings.
+    // Opens the named port (a COM name, a device path or a device server's address) exclusively
+    // with the given settings.
     virtual bool open(const QString& portName, const LineSettings& settings) = 0;
     virtual bool close() = 0;
     virtual bool isOpen() const = 0;

@@ -10,4 +10,14 @@ std::uint32_t LineSettings::flagWord() const {
            (fAbortOnError & 1u) << 14 | (fDummy2 & 0x1FFFFu) << 15;
 }
 
+LineSettings::FlowControl LineSettings::flowControl() const {
+    if (fOutxCtsFlow != 0 || fRtsControl == RtsHandshake) {
+        return FlowControl::Hardware;
+    }
+    if (fOutX != 0 || fInX != 0) {
+        return FlowControl::Software;
+    }
+    return FlowControl::None;
+}
+
 }  // namespace kalvor

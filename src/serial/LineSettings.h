@@ -36,8 +36,13 @@ struct LineSettings {
 
     static constexpr std::uint32_t RtsHandshake = 2;
 
+    enum class FlowControl { None, Hardware, Software };
+
     // The packed flag word, bit for bit as the serial driver lays it out.
     std::uint32_t flagWord() const;
+    // What the flags come to for a port that knows only the three kinds: CTS or the RTS
+    // handshake make it hardware, XON/XOFF either way software.
+    FlowControl flowControl() const;
 };
 
 }  // namespace kalvor

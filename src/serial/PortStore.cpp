@@ -1,5 +1,7 @@
 #include "serial/PortStore.h"
 
+#include "serial/NetworkAddress.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -158,7 +160,7 @@ QString PortStore::deviceFor(const QString& portName) const {
     if (*runDevice_ && portName.compare((*runDevice_)->portName, Qt::CaseInsensitive) == 0) {
         return (*runDevice_)->device;
     }
-    if (!mapsNames() || QDir::isAbsolutePath(portName)) {
+    if (!mapsNames() || QDir::isAbsolutePath(portName) || NetworkAddress::isNetworkForm(portName)) {
         return portName;
     }
     const QString stored = storedDevice(portName);

@@ -16,7 +16,7 @@ std::unique_ptr<QSettings> openSettingsStore(const QString& storeKey);
 
 // What the store keeps of the port: the chosen port's name, its line settings, and outside
 // Windows the device each COM name stands for (the section "Ports"; otherwise COMn is
-// /dev/ttyS(n-1); an absolute path is a device already).
+// /dev/ttyS(n-1); an absolute path or a device server's address is a device already).
 class PortStore {
 public:
     static inline const QString DefaultKey = QStringLiteral("Software\\Kalvor");

@@ -1,5 +1,7 @@
 #include "serial/QSerialLineDevice.h"
 
+#include "serial/NetworkAddress.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
@@ -47,21 +49,27 @@ OpenFailure failureOf(const QString& device, QSerialPort::SerialPortError error)
 }
 
 QSerialPort::FlowControl flowOf(const LineSettings& s) {
-    if (s.fOutxCtsFlow != 0 || s.fRtsControl == LineSettings::RtsHandshake) {
-        return QSerialPort::HardwareControl;
-    }
-    if (s.fOutX != 0 || s.fInX != 0) {
-        return QSerialPort::SoftwareControl;
+    switch (s.flowControl()) {
+        case LineSettings::FlowControl::Hardware:
+            return QSerialPort::HardwareControl;
+        case LineSettings::FlowControl::Software:
+            return QSerialPort::SoftwareControl;
+        case LineSettings::FlowControl::None:
+            break;
     }
     return QSerialPort::NoFlowControl;
 }
 }  // namespace
 
 bool QSerialLineDevice::open(const QString& portName, const LineSettings& settings) {
-    if (port_) {
+    if (isOpen()) {
         return false;
     }
     const QString device = portStore_.deviceFor(portName);
+    onNetwork_ = NetworkAddress::isNetworkForm(device);
+    if (onNetwork_) {
+        return network_.open(device, settings);
+    }
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     if (!port->open(QIODevice::ReadWrite)) {
@@ -86,7 +94,22 @@ bool QSerialLineDevice::open(const QString& portName, const LineSettings& settin
     return true;
 }
 
+bool QSerialLineDevice::isOpen() const {
+    return onNetwork_ ? network_.isOpen() : port_ != nullptr;
+}
+
+OpenFailure QSerialLineDevice::openFailure() const {
+    return onNetwork_ ? network_.openFailure() : openFailure_;
+}
+
+bool QSerialLineDevice::lost() const {
+    return onNetwork_ ? network_.lost() : lost_;
+}
+
 bool QSerialLineDevice::close() {
+    if (onNetwork_) {
+        return network_.close();
+    }
     if (!port_) {
         return false;
     }
@@ -96,6 +119,9 @@ bool QSerialLineDevice::close() {
 }
 
 bool QSerialLineDevice::discardInput() {
+    if (onNetwork_) {
+        return network_.discardInput();
+    }
     if (!port_) {
         return false;
     }
@@ -106,6 +132,9 @@ bool QSerialLineDevice::discardInput() {
 }
 
 std::optional<std::uint8_t> QSerialLineDevice::takeByte() {
+    if (onNetwork_) {
+        return network_.takeByte();
+    }
     if (!port_) {
         return std::nullopt;
     }
@@ -120,6 +149,9 @@ std::optional<std::uint8_t> QSerialLineDevice::takeByte() {
 }
 
 bool QSerialLineDevice::waitForByte(int ms) {
+    if (onNetwork_) {
+        return network_.waitForByte(ms);
+    }
     if (!port_) {
         return false;
     }
@@ -136,6 +168,10 @@ bool QSerialLineDevice::waitForByte(int ms) {
 }
 
 void QSerialLineDevice::write(const QByteArray& bytes, int timeoutMs) {
+    if (onNetwork_) {
+        network_.write(bytes, timeoutMs);
+        return;
+    }
     if (!port_) {
         return;
     }
@@ -145,7 +181,9 @@ void QSerialLineDevice::write(const QByteArray& bytes, int timeoutMs) {
 }
 
 bool QSerialLineDevice::present(const QString& portName) const {
-    return QFileInfo::exists(portStore_.deviceFor(portName));
+    const QString device = portStore_.deviceFor(portName);
+    return NetworkAddress::isNetworkForm(device) ? network_.present(device)
+                                                 : QFileInfo::exists(device);
 }
 
 void QSerialLineDevice::checkStillThere() {
@@ -164,7 +202,7 @@ void QSerialLineDevice::checkStillThere() {
 }
 
 std::optional<std::uint32_t> QSerialLineDevice::waitForLineEvent(int) {
-    // QSerialPort has no wait for a modem-status change.
+    // Neither QSerialPort nor a device server has a wait for a modem-status change.
     return std::nullopt;
 }
 

@@ -20,12 +20,17 @@ constexpr char Question = '?';
 
 SerialPort::SerialPort(LineDevice& device, Clock& clock) : device_(device), clock_(clock) {}
 
+LineSettings SerialPort::defaultSettings() {
+    LineSettings settings;
+    settings.BaudRate = 9600;
+    settings.fOutxCtsFlow = 1;
+    settings.fRtsControl = LineSettings::RtsHandshake;
+    settings.ByteSize = 8;
+    return settings;
+}
+
 void SerialPort::setDefaults() {
-    lineSettings_ = LineSettings{};
-    lineSettings_.BaudRate = 9600;
-    lineSettings_.fOutxCtsFlow = 1;
-    lineSettings_.fRtsControl = LineSettings::RtsHandshake;
-    lineSettings_.ByteSize = 8;
+    lineSettings_ = defaultSettings();
 }
 
 bool SerialPort::open(const QString& portName) {

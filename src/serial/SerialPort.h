@@ -25,6 +25,8 @@ public:
     static constexpr int AnswerWaitMs = 500;
     static constexpr int PortReadLimitMs = 5;
 
+    // 9600 baud, 8N1, CTS output flow control and the RTS handshake: what the line needs.
+    static LineSettings defaultSettings();
     void setDefaults();
     std::uint32_t baudRate() const { return lineSettings_.BaudRate; }
     const LineSettings& settings() const { return lineSettings_; }

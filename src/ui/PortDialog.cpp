@@ -81,6 +81,13 @@ void PortDialog::showOpenFailure(OpenFailure failure) {
         {OpenFailure::NotSerial, QStringLiteral("Это не последовательный порт.")},
         {OpenFailure::PermissionDenied,
          QStringLiteral("Нет доступа к устройству: добавьте себя в группу dialout.")},
+        {OpenFailure::BadAddress, QStringLiteral("Неверный адрес: нужны хост и порт сервера.")},
+        {OpenFailure::HostNotFound, QStringLiteral("Сервер с таким именем не найден.")},
+        {OpenFailure::Refused, QStringLiteral("Сервер отказал в соединении.")},
+        {OpenFailure::NoRoute, QStringLiteral("Нет пути к серверу: проверьте сеть.")},
+        {OpenFailure::TimedOut, QStringLiteral("Сервер не ответил за 3 секунды.")},
+        {OpenFailure::PortControlRefused,
+         QStringLiteral("Сервер не даёт настроить порт (RFC 2217).")},
         {OpenFailure::Other, QStringLiteral("Порт не открывается.")},
     };
     ui_->DeviceFailureLabel->setText(reasons.value(failure));

@@ -255,6 +255,20 @@ void StartupTest::aPortThatFailsSaysWhy_data() {
     QTest::newRow("not permitted")
         << int(OpenFailure::PermissionDenied)
         << QStringLiteral("Нет доступа к устройству: добавьте себя в группу dialout.");
+    QTest::newRow("a device server's address without its port")
+        << int(OpenFailure::BadAddress)
+        << QStringLiteral("Неверный адрес: нужны хост и порт сервера.");
+    QTest::newRow("no server of that name")
+        << int(OpenFailure::HostNotFound) << QStringLiteral("Сервер с таким именем не найден.");
+    QTest::newRow("nothing at the server's port")
+        << int(OpenFailure::Refused) << QStringLiteral("Сервер отказал в соединении.");
+    QTest::newRow("no route to the server")
+        << int(OpenFailure::NoRoute) << QStringLiteral("Нет пути к серверу: проверьте сеть.");
+    QTest::newRow("no answer from the server")
+        << int(OpenFailure::TimedOut) << QStringLiteral("Сервер не ответил за 3 секунды.");
+    QTest::newRow("a server that does not let its port be set")
+        << int(OpenFailure::PortControlRefused)
+        << QStringLiteral("Сервер не даёт настроить порт (RFC 2217).");
 }
 
 void StartupTest::aPortThatFailsSaysWhy() {

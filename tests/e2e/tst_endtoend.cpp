@@ -1,7 +1,9 @@
 // The whole program in real time against kalvor-sim over a pseudo-terminal, through its real
 // serial device and clock: the paths where timing, the operating system's device and the
-// simulator's own process all matter. Few on purpose; each one takes seconds.
+// simulator's own process all matter. Few on purpose; each one takes seconds. The settings and
+// the transfer test also go over the network, to the same simulator behind a device server.
 #include "RealLineProgram.h"
+#include "SimulatedLine.h"
 #include "SimulatorProcess.h"
 #include "app/CommandLine.h"
 #include "serial/PortStore.h"
@@ -121,21 +123,29 @@ void typeInto(RealLineProgram& program, const char* edit, const QString& text) {
 class EndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void settingsReadThenWriteWithReadBack_data();
     void settingsReadThenWriteWithReadBack();
     void aPortGivenOnTheCommandLineIsUsedAndNotStored();
     void setIndexThenCancelIt();
     void memoryTest_data();
     void memoryTest();
+    void transferTestCountsWhatTheLineLost_data();
     void transferTestCountsWhatTheLineLost();
     void theWindowAnswersWhileTheLineWorks();
     void aLostLineIsToldAndComesBackByItself();
     void aReadUnderEndlessNoiseEndsWithinItsBound();
 };
 
+void EndToEndTest::settingsReadThenWriteWithReadBack_data() {
+    addLinePaths();
+}
+
 void EndToEndTest::settingsReadThenWriteWithReadBack() {
-    SimulatorProcess simulator({"--terminal", "G:15"});
-    QVERIFY(!simulator.devicePath().isEmpty());
-    RealLineProgram program(simulator.devicePath());
+    QFETCH(LinePath, path);
+    SimulatedLine line(path, {"--terminal", "G:15"});
+    QVERIFY(!line.device().isEmpty());
+    SimulatorProcess& simulator = line.simulator();
+    RealLineProgram program(line.device());
     QCOMPARE(program.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
 
     // A door controller as it leaves the factory.
@@ -235,11 +245,17 @@ void EndToEndTest::memoryTest() {
     QVERIFY(!program.program->memoryTestDialog().isVisible());
 }
 
+void EndToEndTest::transferTestCountsWhatTheLineLost_data() {
+    addLinePaths();
+}
+
 void EndToEndTest::transferTestCountsWhatTheLineLost() {
-    SimulatorProcess simulator({"--terminal", "H:50", "--no-pace", "--reject", "0.002",
-                                "--drop-acks", "0.002", "--seed", "7"});
-    QVERIFY(!simulator.devicePath().isEmpty());
-    RealLineProgram program(simulator.devicePath());
+    QFETCH(LinePath, path);
+    SimulatedLine line(path, {"--terminal", "H:50", "--no-pace", "--reject", "0.002", "--drop-acks",
+                              "0.002", "--seed", "7"});
+    QVERIFY(!line.device().isEmpty());
+    SimulatorProcess& simulator = line.simulator();
+    RealLineProgram program(line.device());
 
     select(program, QStringLiteral("48"));
     program.click("Button18");

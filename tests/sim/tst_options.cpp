@@ -20,6 +20,8 @@ private Q_SLOTS:
     void refusesTimesOutOfRange();
     void takesTimesInWholeMicroseconds_data();
     void takesTimesInWholeMicroseconds();
+    void listensOnAPort_data();
+    void listensOnAPort();
 };
 
 void OptionsTest::refusesTimesOutOfRange_data() {
@@ -85,6 +87,35 @@ void OptionsTest::takesTimesInWholeMicroseconds() {
     QCOMPARE(parsed.terminals.size(), std::size_t(1));
     QCOMPARE(parsed.terminals[0].faults.sensorPackets.intervalUs, packetIntervalUs);
     QCOMPARE(parsed.terminals[0].timings.restartUs, restartUs);
+}
+
+void OptionsTest::listensOnAPort_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("port");  // -1: refused
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a port") << QStringList{"--listen", "4001"} << 4001 << QString();
+    QTest::newRow("any free port") << QStringList{"--listen", "0"} << 0 << QString();
+    QTest::newRow("past the last port")
+        << QStringList{"--listen", "65536"} << -1
+        << QStringLiteral("--listen: \"65536\" is not a port from 0 to 65535");
+    QTest::newRow("on a serial device")
+        << QStringList{"--device", "/dev/ttyUSB1", "--listen", "4001"} << -1
+        << QStringLiteral("--listen: the line is on a serial device already");
+}
+
+void OptionsTest::listensOnAPort() {
+    QFETCH(QStringList, options);
+    QFETCH(int, port);
+    QFETCH(QString, error);
+
+    SimulatorCommandLine commandLine;
+    if (port < 0) {
+        QCOMPARE(parse(commandLine, options), SimulatorCommandLine::Outcome::Refuse);
+        QCOMPARE(commandLine.error(), error);
+        return;
+    }
+    QCOMPARE(parse(commandLine, options), SimulatorCommandLine::Outcome::Run);
+    QCOMPARE(commandLine.options().listenPort, std::optional<std::uint16_t>(port));
 }
 
 int runOptionTests(int argc, char** argv) {
