@@ -183,18 +183,23 @@ void NetworkLineTest::addressForms() {
 void NetworkLineTest::aConnectionThatCannotBeMadeSaysWhy_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("failure");
-    QTest::newRow("badly written") << "badly written" << int(OpenFailure::BadAddress);
-    QTest::newRow("nothing listens") << "closed port" << int(OpenFailure::Refused);
+    // Only where the timeout is what the row is about is it short: a slow name server must not
+    // turn "no such host" into "no answer".
+    QTest::addColumn<std::chrono::milliseconds>("openTimeout");
+    const auto usual = NetworkLineDevice::DefaultOpenTimeout;
+    QTest::newRow("badly written") << "badly written" << int(OpenFailure::BadAddress) << usual;
+    QTest::newRow("nothing listens") << "closed port" << int(OpenFailure::Refused) << usual;
     // The reserved top-level domain no name server knows.
-    QTest::newRow("no such host") << "no such host" << int(OpenFailure::HostNotFound);
-    QTest::newRow("no answer") << "full server" << int(OpenFailure::TimedOut);
+    QTest::newRow("no such host") << "no such host" << int(OpenFailure::HostNotFound) << usual;
+    QTest::newRow("no answer") << "full server" << int(OpenFailure::TimedOut) << ShortOpenTimeout;
     QTest::newRow("no RFC 2217 at the server")
-        << "silent server" << int(OpenFailure::PortControlRefused);
+        << "silent server" << int(OpenFailure::PortControlRefused) << ShortOpenTimeout;
 }
 
 void NetworkLineTest::aConnectionThatCannotBeMadeSaysWhy() {
     QFETCH(QString, server);
     QFETCH(int, failure);
+    QFETCH(std::chrono::milliseconds, openTimeout);
     FullServer fullServer;
     LoopbackServer silentServer;
     const QMap<QString, QString> addresses{
@@ -205,7 +210,7 @@ void NetworkLineTest::aConnectionThatCannotBeMadeSaysWhy() {
         {"silent server", silentServer.address(QStringLiteral("rfc2217"))},
     };
 
-    NetworkLineDevice device(ShortOpenTimeout);
+    NetworkLineDevice device(openTimeout);
     QVERIFY(!device.open(addresses[server], SerialPort::defaultSettings()));
     QCOMPARE(int(device.openFailure()), failure);
     QVERIFY(!device.isOpen());
