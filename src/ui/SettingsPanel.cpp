@@ -67,6 +67,11 @@ OfflineEntry SettingsPanel::offlineEntry() const {
 }
 
 void SettingsPanel::showSettings(const ControllerSettings& settings) {
+    showFields(settings, settings.flags.autonomousMode);
+    showTerminalType(settings.typeCode);
+}
+
+void SettingsPanel::showFields(const ControllerSettings& settings, bool autonomousMode) {
     const Controls& c = controls_;
     showNumber(c.relay1Time, settings.relay1Time);
     showNumber(c.relay2Time, settings.relay2Time);
@@ -80,7 +85,7 @@ void SettingsPanel::showSettings(const ControllerSettings& settings) {
     c.relay2OffBySensorBox->setChecked(flags.relay2OffBySensor);
     c.readerBlockingBox->setChecked(flags.readerBlocking);
     c.offlineModeBox->setChecked(flags.offlineMode);
-    c.autonomousModeBox->setChecked(flags.autonomousMode);
+    c.autonomousModeBox->setChecked(autonomousMode);
     c.autoOfflineChangeBox->setChecked(flags.autoOfflineChange);
 
     setTicks(c.inputControlBoxes, settings.inputControl);
@@ -90,8 +95,6 @@ void SettingsPanel::showSettings(const ControllerSettings& settings) {
     c.siren2Box->setChecked(settings.sirenAndDoor.sirenOnSensor2);
     c.door1Box->setChecked(settings.sirenAndDoor.door1ClosureCheck);
     c.door2Box->setChecked(settings.sirenAndDoor.door2ClosureCheck);
-
-    showTerminalType(settings.typeCode);
 }
 
 void SettingsPanel::showTerminalType(std::uint8_t typeCode) {
@@ -199,26 +202,9 @@ void SettingsPanel::applyPreset(const ConfiguratorPreset& preset) {
 
 void SettingsPanel::applySettingsFile(const SettingsFile& file) {
     const Controls& c = controls_;
-    const ControllerSettings& settings = file.settings;
-    showNumber(c.relay1Time, settings.relay1Time);
-    showNumber(c.relay2Time, settings.relay2Time);
-    showNumber(c.prohibition, settings.prohibition);
-    showNumber(c.relay3Time, settings.relay3Time);
-    showNumber(c.relay4Time, settings.relay4Time);
-    const ModeFlags& flags = settings.flags;
-    c.relay1OffBySensorBox->setChecked(flags.relay1OffBySensor);
-    c.relay2OffBySensorBox->setChecked(flags.relay2OffBySensor);
-    c.readerBlockingBox->setChecked(flags.readerBlocking);
-    // Off-line mode first: only its tick lets autonomous mode be ticked.
-    c.offlineModeBox->setChecked(flags.offlineMode);
-    c.autonomousModeBox->setChecked(flags.autonomousMode && flags.offlineMode);
-    c.autoOfflineChangeBox->setChecked(flags.autoOfflineChange);
-    setTicks(c.inputControlBoxes, settings.inputControl);
-    setTicks(c.inputPollBoxes, settings.inputPoll);
-    c.siren1Box->setChecked(settings.sirenAndDoor.sirenOnSensor1);
-    c.siren2Box->setChecked(settings.sirenAndDoor.sirenOnSensor2);
-    c.door1Box->setChecked(settings.sirenAndDoor.door1ClosureCheck);
-    c.door2Box->setChecked(settings.sirenAndDoor.door2ClosureCheck);
+    const ModeFlags& flags = file.settings.flags;
+    // As a user's click: autonomous mode only where off-line mode lets it be ticked.
+    showFields(file.settings, flags.autonomousMode && flags.offlineMode);
     if (c.autonomousModeBox->isChecked()) {
         for (const auto& [field, time] : {std::pair{&c.cardWaitTime, file.cardWaitTime},
                                           std::pair{&c.memoryEraseTime, file.memoryEraseTime}}) {

@@ -76,6 +76,8 @@ public:
     void autonomousModeClicked();
 
 private:
+    // Every settings field but the terminal's type; the autonomous-mode tick as given.
+    void showFields(const ControllerSettings& settings, bool autonomousMode);
     void showTerminalType(std::uint8_t typeCode);
 
     Controls controls_;
