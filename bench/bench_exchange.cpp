@@ -13,8 +13,8 @@
 #include "app/Program.h"
 #include "protocol/Notifier.h"
 #include "serial/NetworkLineDevice.h"
+#include "serial/PortLineDevice.h"
 #include "serial/PortStore.h"
-#include "serial/QSerialLineDevice.h"
 #include "serial/QtClock.h"
 #include "serial/SerialPort.h"
 #include "service/LineScan.h"
@@ -395,7 +395,7 @@ private:
 
     QTemporaryDir settingsDir_;
     QtClock clock_;
-    QSerialLineDevice line_;
+    PortLineDevice line_;
     ScriptedFileChooser fileChooser_;
     std::unique_ptr<Program> program_;
 };

@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "protocol/Cp1251.h"
-#include "serial/QSerialLineDevice.h"
+#include "serial/PortLineDevice.h"
 #include "serial/QtClock.h"
 #include "ui/DialogFileChooser.h"
 #include "ui/MainWindow.h"
@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
                                                        : std::optional(kalvor::PortStore::RunDevice{
                                                              QStringLiteral("COM1"), portDevice}));
     kalvor::QtClock clock;
-    kalvor::QSerialLineDevice line{store};
+    kalvor::PortLineDevice line{store};
     kalvor::MessageBoxNotifier notifier;
     kalvor::DialogFileChooser fileChooser;
     kalvor::Program program(kalvor::Seams{line, clock, notifier, fileChooser,

@@ -14,4 +14,8 @@ int parseHexIndex(const QString& text) {
     return int(std::int32_t(text.toUInt(nullptr, 16)));
 }
 
+QString upperHexPair(std::uint8_t byte) {
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
 }  // namespace kalvor

@@ -18,5 +18,7 @@ constexpr bool isTerminalIndex(int index) {
 
 // The hex list's text as a number: up to eight hex digits, two's complement; 0 for anything else.
 int parseHexIndex(const QString& text);
+// A byte as the hex list shows an index: two upper-case hex digits.
+QString upperHexPair(std::uint8_t byte);
 
 }  // namespace kalvor

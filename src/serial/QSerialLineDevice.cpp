@@ -1,7 +1,5 @@
 #include "serial/QSerialLineDevice.h"
 
-#include "serial/NetworkAddress.h"
-
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
@@ -62,14 +60,10 @@ QSerialPort::FlowControl flowOf(const LineSettings& s) {
 }  // namespace
 
 bool QSerialLineDevice::open(const QString& portName, const LineSettings& settings) {
-    if (isOpen()) {
+    if (port_) {
         return false;
     }
     const QString device = portStore_.deviceFor(portName);
-    onNetwork_ = NetworkAddress::isNetworkForm(device);
-    if (onNetwork_) {
-        return network_.open(device, settings);
-    }
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(device);
     if (!port->open(QIODevice::ReadWrite)) {
@@ -94,22 +88,7 @@ bool QSerialLineDevice::open(const QString& portName, const LineSettings& settin
     return true;
 }
 
-bool QSerialLineDevice::isOpen() const {
-    return onNetwork_ ? network_.isOpen() : port_ != nullptr;
-}
-
-OpenFailure QSerialLineDevice::openFailure() const {
-    return onNetwork_ ? network_.openFailure() : openFailure_;
-}
-
-bool QSerialLineDevice::lost() const {
-    return onNetwork_ ? network_.lost() : lost_;
-}
-
 bool QSerialLineDevice::close() {
-    if (onNetwork_) {
-        return network_.close();
-    }
     if (!port_) {
         return false;
     }
@@ -119,9 +98,6 @@ bool QSerialLineDevice::close() {
 }
 
 bool QSerialLineDevice::discardInput() {
-    if (onNetwork_) {
-        return network_.discardInput();
-    }
     if (!port_) {
         return false;
     }
@@ -132,9 +108,6 @@ bool QSerialLineDevice::discardInput() {
 }
 
 std::optional<std::uint8_t> QSerialLineDevice::takeByte() {
-    if (onNetwork_) {
-        return network_.takeByte();
-    }
     if (!port_) {
         return std::nullopt;
     }
@@ -149,9 +122,6 @@ std::optional<std::uint8_t> QSerialLineDevice::takeByte() {
 }
 
 bool QSerialLineDevice::waitForByte(int ms) {
-    if (onNetwork_) {
-        return network_.waitForByte(ms);
-    }
     if (!port_) {
         return false;
     }
@@ -168,10 +138,6 @@ bool QSerialLineDevice::waitForByte(int ms) {
 }
 
 void QSerialLineDevice::write(const QByteArray& bytes, int timeoutMs) {
-    if (onNetwork_) {
-        network_.write(bytes, timeoutMs);
-        return;
-    }
     if (!port_) {
         return;
     }
@@ -181,9 +147,7 @@ void QSerialLineDevice::write(const QByteArray& bytes, int timeoutMs) {
 }
 
 bool QSerialLineDevice::present(const QString& portName) const {
-    const QString device = portStore_.deviceFor(portName);
-    return NetworkAddress::isNetworkForm(device) ? network_.present(device)
-                                                 : QFileInfo::exists(device);
+    return QFileInfo::exists(portStore_.deviceFor(portName));
 }
 
 void QSerialLineDevice::checkStillThere() {
@@ -202,7 +166,7 @@ void QSerialLineDevice::checkStillThere() {
 }
 
 std::optional<std::uint32_t> QSerialLineDevice::waitForLineEvent(int) {
-    // Neither QSerialPort nor a device server has a wait for a modem-status change.
+    // QSerialPort has no wait for a modem-status change.
     return std::nullopt;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "serial/LineDevice.h"
-#include "serial/NetworkLineDevice.h"
 #include "serial/PortStore.h"
 
 #include <QSerialPort>
@@ -10,9 +9,7 @@
 namespace kalvor {
 
 // A real serial port; COM names are turned into devices through the "Ports" mapping. The port
-// object exists only while open, in the thread that opened it (the line worker's). A name that
-// stands for a device server on the network (tcp://, rfc2217://) goes to the network device
-// instead, so that the program has one line device whatever the line is.
+// object exists only while open, in the thread that opened it (the line worker's).
 class QSerialLineDevice : public LineDevice {
 public:
     explicit QSerialLineDevice(PortStore portStore);
@@ -20,14 +17,14 @@ public:
 
     bool open(const QString& portName, const LineSettings& settings) override;
     bool close() override;
-    bool isOpen() const override;
+    bool isOpen() const override { return port_ != nullptr; }
     bool discardInput() override;
     std::optional<std::uint8_t> takeByte() override;
     bool waitForByte(int ms) override;
     void write(const QByteArray& bytes, int timeoutMs) override;
-    std::optional<std::uint32_t> waitForLineEvent(int) override;
-    OpenFailure openFailure() const override;
-    bool lost() const override;
+    std::optional<std::uint32_t> waitForLineEvent(int ms) override;
+    OpenFailure openFailure() const override { return openFailure_; }
+    bool lost() const override { return lost_; }
     bool present(const QString& portName) const override;
 
 private:
@@ -39,9 +36,6 @@ private:
     std::unique_ptr<QSerialPort> port_;
     OpenFailure openFailure_ = OpenFailure::None;
     bool lost_ = false;
-    NetworkLineDevice network_;
-    // Whether the last open went to the network.
-    bool onNetwork_ = false;
 };
 
 }  // namespace kalvor

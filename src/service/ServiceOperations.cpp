@@ -34,10 +34,6 @@ const QString MemoryPassed = QStringLiteral("Тест памяти заверш�
 // The terminal's first reported value, as it sent it.
 const QByteArray MemoryFaultPair = QByteArrayLiteral("45");
 const QByteArray MemoryPassedPair = QByteArrayLiteral("21");
-
-QString upperHexPair(std::uint8_t index) {
-    return QStringLiteral("%1").arg(index, 2, 16, QLatin1Char('0')).toUpper();
-}
 }  // namespace
 
 ServiceOperations::ServiceOperations(FrameExchange& exchange, SettingsOperations& settings,

@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "protocol/Cp1251.h"
+#include "protocol/TerminalIndex.h"
 #include "settings/SavedFile.h"
 #include "settings/SettingsOperations.h"
 #include "settings/TypeTable.h"
@@ -49,10 +50,6 @@ const std::pair<const char*, InputBits ControllerSettings::*> InputKeys[] = {
 };
 const char* const CardWaitKey = "cardWaitTime";
 const char* const MemoryEraseKey = "memoryEraseTime";
-
-QString hexByte(int value) {
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
 
 // Inputs are kept as the numbers of the ticked ones, as the window counts them: 1..8.
 QJsonArray inputNumbers(const InputBits& bits) {
@@ -195,9 +192,9 @@ QByteArray settingsFileJson(const SettingsFile& file, const QDateTime& savedAt) 
         root.insert(
             QStringLiteral("terminal"),
             QJsonObject{
-                {QStringLiteral("index"), hexByte(file.terminal->index)},
+                {QStringLiteral("index"), upperHexPair(file.terminal->index)},
                 {QStringLiteral("character"), fromWire(QByteArray(1, char(file.terminal->index)))},
-                {QStringLiteral("typeCode"), hexByte(file.terminal->typeCode)},
+                {QStringLiteral("typeCode"), upperHexPair(file.terminal->typeCode)},
                 {QStringLiteral("model"), type.model},
                 {QStringLiteral("version"), type.version},
             });

@@ -117,10 +117,8 @@ void SettingsOperations::writeSettings(const SettingsEntry& entry, SettingsView&
     if (index == 0) {
         return;
     }
-    if (sendAndSettle(index, settingsWriteParameters(*checked.settings), SettingsWriteSettleMs) &&
-        readSettings(view)) {
-        notifier_.showMessage(QString::fromUtf8(SettingsLoaded));
-    }
+    writeAndReadBack(index, settingsWriteParameters(*checked.settings), SettingsWriteSettleMs,
+                     SettingsLoaded, view);
 }
 
 TerminalWriteResult SettingsOperations::writeSettingsTo(std::uint8_t index,
@@ -185,9 +183,7 @@ QStringList differingValues(const ControllerSettings& written, const ControllerS
     for (const Value& value : values) {
         if (value.written != value.readBack) {
             const auto shown = [&value](std::uint8_t byte) {
-                return value.asNumber
-                           ? QString::number(byte)
-                           : QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+                return value.asNumber ? QString::number(byte) : upperHexPair(byte);
             };
             differences.append(QStringLiteral("%1: записано %2, прочитано %3")
                                    .arg(QString::fromUtf8(value.name), shown(value.written),
@@ -213,10 +209,14 @@ void SettingsOperations::writeOfflineSettings(const OfflineEntry& entry, Setting
         notifier_.showMessage(QString::fromUtf8(messages::WrongTerminalName));
         return;
     }
-    if (sendAndSettle(index, offlineWriteParameters(*cardWait, *memoryErase),
-                      OfflineWriteSettleMs) &&
-        readSettings(view)) {
-        notifier_.showMessage(QString::fromUtf8(OfflineSettingsLoaded));
+    writeAndReadBack(index, offlineWriteParameters(*cardWait, *memoryErase), OfflineWriteSettleMs,
+                     OfflineSettingsLoaded, view);
+}
+
+void SettingsOperations::writeAndReadBack(int index, const QByteArray& pairs, int settleMs,
+                                          const char* confirmation, SettingsView& view) {
+    if (sendAndSettle(index, pairs, settleMs) && readSettings(view)) {
+        notifier_.showMessage(QString::fromUtf8(confirmation));
     }
 }
 

@@ -113,6 +113,10 @@ private:
     template <class Parsed>
     std::optional<Parsed> shownRead(TerminalRead<Parsed> read);
     bool sendAndSettle(int index, const QByteArray& pairs, int settleMs);
+    // Sends, waits for the terminal to store, reads the settings back into the view, and
+    // confirms when that read succeeds.
+    void writeAndReadBack(int index, const QByteArray& pairs, int settleMs,
+                          const char* confirmation, SettingsView& view);
 
     FrameExchange& exchange_;
     Notifier& notifier_;

@@ -141,7 +141,7 @@ void IndexSelector::selectIndex(std::uint8_t index) {
     }
     controls_.defaultIndexBox->setChecked(false);
     QComboBox* hexList = controls_.hexList;
-    const QString hex = QStringLiteral("%1").arg(index, 2, 16, QLatin1Char('0')).toUpper();
+    const QString hex = upperHexPair(index);
     // An index beyond the list's items is typed, as the user would type it.
     setListText(hexList, hexList->findText(hex), hex);
     hexListChanged();

@@ -50,10 +50,6 @@ QString resultText(const TerminalWriteResult& result) {
     return {};
 }
 
-QString hexText(int value) {
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
-
 // What a row shows of a finding besides its index.
 struct RowTexts {
     QString model;
@@ -76,7 +72,7 @@ RowTexts describe(const ScanFinding& finding) {
         // The table gives no version for it ("-----" where it knows no model either): the
         // code tells one such terminal from another.
         if (type.version.isEmpty() || type.version == QStringLiteral("-----")) {
-            notes.append(TypeCode.arg(hexText(*finding.typeCode)));
+            notes.append(TypeCode.arg(upperHexPair(*finding.typeCode)));
         }
     }
     if (finding.index == DefaultIndex) {
@@ -168,8 +164,9 @@ void LineScanDialog::found(const ScanFinding& finding) {
         ++terminalCount_;
     }
     const RowTexts described = describe(finding);
-    const QStringList texts = {hexText(finding.index), fromWire(QByteArray(1, char(finding.index))),
-                               described.model, described.version, described.note};
+    const QStringList texts = {upperHexPair(finding.index),
+                               fromWire(QByteArray(1, char(finding.index))), described.model,
+                               described.version, described.note};
     QTableWidget* table = ui_->resultTable;
     const QSignalBlocker blocker(table);
     const int row = table->rowCount();

@@ -3,7 +3,7 @@
 #include "RecordingNotifier.h"
 #include "ScriptedFileChooser.h"
 #include "app/Program.h"
-#include "serial/QSerialLineDevice.h"
+#include "serial/PortLineDevice.h"
 #include "serial/QtClock.h"
 #include "ui/MainWindow.h"
 
@@ -36,7 +36,7 @@ public:
     QTemporaryDir settingsDir;
     kalvor::PortStore store;
     kalvor::QtClock clock;
-    kalvor::QSerialLineDevice line;
+    kalvor::PortLineDevice line;
     RecordingNotifier notifier;
     ScriptedFileChooser fileChooser;
     std::unique_ptr<kalvor::Program> program;

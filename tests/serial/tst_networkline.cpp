@@ -3,8 +3,8 @@
 // pass exactly. Telnet and RFC 2217 are tried against a real server in tests/e2e.
 #include "serial/NetworkAddress.h"
 #include "serial/NetworkLineDevice.h"
+#include "serial/PortLineDevice.h"
 #include "serial/PortStore.h"
-#include "serial/QSerialLineDevice.h"
 #include "serial/QtClock.h"
 #include "serial/SerialPort.h"
 
@@ -287,7 +287,7 @@ void NetworkLineTest::aComNameStandsForADeviceServer() {
     LoopbackServer server;
     const PortStore store;
     store.storeDevice(QStringLiteral("COM2"), server.address());
-    QSerialLineDevice device(store);
+    PortLineDevice device(store);
     QtClock clock;
     SerialPort port(device, clock);
     QStringList lostPorts;
