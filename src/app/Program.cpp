@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "serial/Clock.h"
 #include "ui/AboutDialog.h"
 #include "ui/ConfiguratorDialog.h"
 #include "ui/LineScanDialog.h"
@@ -11,7 +12,8 @@
 namespace kalvor {
 
 Program::Program(const Seams& seams)
-    : notifier_(seams.notifier),
+    : notifier_(seams.notifier, worker_),
+      clock_(seams.clock),
       store_(seams.store),
       port_(seams.line, seams.clock),
       worker_(seams.lineWork, port_.stopFlag()),
@@ -35,15 +37,29 @@ Program::Program(const Seams& seams)
                             *configuratorDialog_, *lineScanDialog_, seams.fileChooser},
         notifier_);
     port_.setLostHandler([this](const QString& portName) {
-        MainWindow* window = mainWindow_.get();
-        postToWindowThread(window, [window, portName] { window->portLost(portName); });
+        worker_.reportToWindowAtOnce(
+            [window = mainWindow_.get(), portName] { window->portLost(portName); });
     });
 }
 
 Program::~Program() {
-    notifier_.setClosing();
-    // The port closes on the thread it was opened on.
-    worker_.shutDown([this] { port_.close(); });
+    shutDown(-1);
+}
+
+bool Program::shutDown(int limitMs) {
+    // Whatever runs is abandoned: no window of it comes back.
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             lineScanDialog_.get(), configuratorDialog_.get(), memoryTestDialog_.get(),
+             progressDialog_.get(), aboutDialog_.get(), portDialog_.get(), mainWindow_.get()}) {
+        window->hide();
+    }
+    return worker_.shutDown(
+        [this] {
+            port_.abandon();
+            clock_.interrupt();
+        },
+        // The port closes on the thread it was opened on.
+        [this] { port_.close(); }, limitMs);
 }
 
 }  // namespace kalvor

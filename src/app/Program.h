@@ -46,7 +46,14 @@ struct Seams {
 class Program {
 public:
     explicit Program(const Seams& seams);
+    // Ends as shutDown(), waiting as long as the line work takes.
     ~Program();
+
+    // Ends the program's line work within `limitMs` (negative: however long it takes): the
+    // windows go, the job under way is abandoned after the byte in flight, nothing more goes on
+    // the line and the port is closed. False when a device call that cannot be cut short still
+    // holds the line worker; the process must then end without waiting for it.
+    bool shutDown(int limitMs = 1000);
 
     MainWindow& mainWindow() { return *mainWindow_; }
     PortDialog& portDialog() { return *portDialog_; }
@@ -63,6 +70,7 @@ public:
 
 private:
     WindowThreadNotifier notifier_;
+    Clock& clock_;
     PortStore store_;
     SerialPort port_;
     LineWorker worker_;

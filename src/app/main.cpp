@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -81,6 +82,13 @@ int main(int argc, char* argv[]) {
     kalvor::DialogFileChooser fileChooser;
     kalvor::Program program(kalvor::Seams{line, clock, notifier, fileChooser,
                                           kalvor::LineWorker::Mode::OwnThread, store});
-    program.mainWindow().show();
-    return application.exec();
+    program.mainWindow().showWhenStarted();
+    const int status = QApplication::exec();
+    if (!program.shutDown()) {
+        // The line worker is stuck in a device call; the system closes the port with the
+        // process.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

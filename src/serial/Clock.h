@@ -11,6 +11,9 @@ public:
     virtual ~Clock() = default;
     virtual void sleep(int ms) = 0;
     virtual std::int64_t nowUs() const = 0;
+    // The program is closing: the sleep under way and every later one end at once. Called from
+    // another thread than the sleeper's.
+    virtual void interrupt() {}
 };
 
 }  // namespace kalvor

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 namespace kalvor {
 
@@ -12,43 +15,99 @@ class StopFlag;
 // Runs all line work, one job at a time, so that only one thing talks on the line. The program
 // gives it a thread of its own and the window never waits on the line; tests run every job at
 // once on their own thread, on the simulated line's clock.
+//
+// Jobs take their inputs as values and never ask the window anything: they report to it
+// through reportToWindow(), in order. Everything that crosses between the threads goes
+// through mutexes of this class, so that ThreadSanitizer sees the hand-over too (Qt's event
+// queue synchronises inside the library, out of its sight); Qt only carries the wake-ups.
 class LineWorker : public QObject {
     Q_OBJECT
 public:
     enum class Mode { OwnThread, CallerThread };
     using Job = std::function<void()>;
+    // Names one job, so that a stop reaches that job alone; 0 names none.
+    using JobId = std::uint64_t;
 
     LineWorker(Mode mode, StopFlag& stopFlag);
     ~LineWorker() override;
 
-    // A user's operation: refused (false) while another one is active. `done` runs on the
-    // window thread once the job has ended.
-    bool startOperation(Job job, Job done = {});
+    // A user's operation: refused (0) while another one is active. `done` runs on the window
+    // thread once the job has ended and everything it reported has been shown. `id`, when
+    // given, is set before the job starts (the tests' mode runs it at once, within this call),
+    // so that a stop can reach it from the start.
+    JobId startOperation(Job job, Job done = {}, JobId* id = nullptr);
     // Line work of the program's own, queued behind whatever runs.
-    void post(Job job);
-    // Line work that may be skipped: dropped while anything else runs or waits.
-    void postIfIdle(Job job);
+    JobId post(Job job);
+    // The monitor's tick: dropped while other line work runs or waits its turn, unless that
+    // work is held by a message box, as the monitor's ticks go on under any box.
+    void postTick(Job job);
 
     bool operationActive() const { return operationActive_; }
-    // Asks the running job to end early; every job starts with the wish cleared.
-    void requestStop();
-    // Ends the running job early, waits for it while the window thread keeps working, runs
-    // `last` on the worker, and stops the thread; nothing runs afterwards.
-    void shutDown(const Job& last = {});
+    // Whether the caller is line work: on the worker's thread, or in the tests' mode inside a
+    // job.
+    bool isLineWork() const;
+    // Asks that job to end early, if it has not ended yet; any other job goes on.
+    void requestStop(JobId job);
+
+    // For the jobs: a report for the window, run on the window thread after the ones before
+    // it. One that waits (a message box) holds the ones after it until it returns; the job
+    // itself goes on. Dropped once the program is closing.
+    void reportToWindow(Job report);
+    // For the monitor: a report that no message box holds back.
+    void reportToWindowAtOnce(Job report);
+
+    // Ends the program's line work: the running job is stopped, `interrupt` makes every wait
+    // of the line end at once (the job then runs out within the byte in flight), reports are
+    // dropped, nothing queued starts; `last` runs on the worker (the port's close), and the
+    // thread ends. Waits for all that at most `limitMs`; false when the worker is still stuck
+    // in a call that cannot be interrupted.
+    bool shutDown(const Job& interrupt = {}, const Job& last = {}, int limitMs = 1000);
+    bool closing() const { return shutDown_; }
 
 Q_SIGNALS:
     void operationActiveChanged(bool active);
 
+private Q_SLOTS:
+    void runNextJob();
+    void finishLineWork();
+    void runReports();
+    void runReportsAtOnce();
+
 private:
-    void enqueue(Job job);
+    struct Entry {
+        JobId id = 0;
+        Job job;
+        bool stopped = false;  // a stop asked for before it started
+    };
+    struct ReportQueue {
+        std::mutex mutex;
+        std::deque<Job> reports;
+    };
+
+    JobId enqueue(Job job, JobId* id = nullptr);
+    void runJob(Entry entry);
+    void report(ReportQueue& queue, const char* slot, Job job);
+    // Runs the queue's reports in order; false when there were none.
+    bool runQueued(ReportQueue& queue);
     void setOperationActive(bool active);
 
     Mode mode_;
     StopFlag& stopFlag_;
     QThread thread_;
     QObject* executor_ = nullptr;  // lives in thread_
-    std::atomic<int> pending_{0};
-    bool operationActive_ = false;
+
+    mutable std::mutex mutex_;
+    std::deque<Entry> queue_;
+    JobId running_ = 0;
+    JobId nextId_ = 1;
+    int heldByWindow_ = 0;
+    Job lastJob_;
+
+    ReportQueue reports_;
+    ReportQueue reportsAtOnce_;
+    bool runningReports_ = false;  // window thread only
+
+    bool operationActive_ = false;  // window thread only
     std::atomic<bool> shutDown_{false};
 };
 

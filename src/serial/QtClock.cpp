@@ -1,14 +1,23 @@
 #include "serial/QtClock.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include <chrono>
 
 namespace kalvor {
 
 void QtClock::sleep(int ms) {
     if (ms > 0) {
-        QThread::msleep(ulong(ms));
+        std::unique_lock lock(mutex_);
+        interrupted_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return interrupt_; });
     }
+}
+
+void QtClock::interrupt() {
+    {
+        const std::lock_guard lock(mutex_);
+        interrupt_ = true;
+    }
+    interrupted_.notify_all();
 }
 
 std::int64_t QtClock::nowUs() const {

@@ -76,11 +76,11 @@ bool SerialPort::close() {
 }
 
 bool SerialPort::purgeInput() {
-    return handle_ == Handle::Open && device_.discardInput() && !deviceLost();
+    return usable() && device_.discardInput() && !deviceLost();
 }
 
 bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
-    if (handle_ != Handle::Open) {
+    if (!usable()) {
         return false;
     }
     if (auto waiting = device_.takeByte()) {
@@ -110,7 +110,7 @@ bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
 }
 
 std::optional<std::uint8_t> SerialPort::receiveByte(std::int64_t deadlineUs, bool stoppable) {
-    if (handle_ != Handle::Open) {
+    if (!usable()) {
         return std::nullopt;
     }
     for (;;) {
@@ -118,7 +118,7 @@ std::optional<std::uint8_t> SerialPort::receiveByte(std::int64_t deadlineUs, boo
             return waiting;
         }
         const std::int64_t remainingUs = deadlineUs - clock_.nowUs();
-        if (remainingUs <= 0 || (stoppable && stopFlag_.requested())) {
+        if (remainingUs <= 0 || abandoned_ || (stoppable && stopFlag_.requested())) {
             return std::nullopt;
         }
         // In slices, so that a wish to stop is seen soon.
@@ -165,7 +165,7 @@ bool SerialPort::write(const QByteArray& bytes, bool noWait) {
     const int writeWaitMs = writeWaitFor(bytes.size());
     bool seenDollar = false;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (lineEventGateOpen(writeWaitMs) && handle_ == Handle::Open) {
+        if (lineEventGateOpen(writeWaitMs) && usable()) {
             device_.write(bytes, writeWaitMs);
             deviceLost();
         }

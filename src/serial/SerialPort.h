@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -58,6 +59,9 @@ public:
     void resetCounts();
 
     StopFlag& stopFlag() { return stopFlag_; }
+    // The program is closing: from now on nothing goes on the line and every wait ends at once,
+    // so that the job under way runs out. Safe from any thread; the close stays the worker's.
+    void abandon() { abandoned_ = true; }
     Clock& clock() { return clock_; }
 
     // Why the last open failed.
@@ -76,12 +80,14 @@ private:
     bool lineEventGateOpen(int waitMs);
     // True, once, when the device went away during the last call on it.
     bool deviceLost();
+    bool usable() const { return handle_ == Handle::Open && !abandoned_; }
 
     LineDevice& device_;
     Clock& clock_;
     LineSettings lineSettings_;
     Handle handle_ = Handle::NotOpened;
     StopFlag stopFlag_;
+    std::atomic<bool> abandoned_{false};
     QString openName_;
     std::function<void(const QString&)> lostHandler_;
     std::uint32_t eventWord_ = 0;

@@ -40,12 +40,7 @@ ServiceOperations::ServiceOperations(FrameExchange& exchange, SettingsOperations
                                      Notifier& notifier)
     : exchange_(exchange), settings_(settings), notifier_(notifier) {}
 
-void ServiceOperations::setIndex(ServiceView& view) {
-    const int selected = view.checkedIndex();
-    if (selected == 0) {
-        return;
-    }
-    const auto index = std::uint8_t(selected);
+void ServiceOperations::setIndex(std::uint8_t index, ServiceView& view) {
     if (exchange_.probeTerminal(index)) {
         notifier_.showMessage(QStringLiteral("Индекс терминала установить нельзя! Терминал '") +
                               upperHexPair(index) + QStringLiteral("' уже есть в линии!"));
@@ -66,17 +61,13 @@ void ServiceOperations::setIndex(ServiceView& view) {
     notifier_.showMessage(IndexSet);
 }
 
-void ServiceOperations::cancelIndex(ServiceView& view) {
-    const int selected = view.checkedIndex();
-    if (selected == 0) {
-        return;
-    }
+void ServiceOperations::cancelIndex(std::uint8_t index, ServiceView& view) {
     // After the restart the terminal answers to 'G': another one there would collide with it.
     if (exchange_.probeTerminal(DefaultIndex)) {
         notifier_.showMessage(CancelRefused);
         return;
     }
-    if (!exchange_.sendFrame(exchange_.templates().cancelIndex, std::uint8_t(selected))) {
+    if (!exchange_.sendFrame(exchange_.templates().cancelIndex, index)) {
         notifier_.showMessage(CancelFailed1);
         return;
     }
@@ -91,23 +82,19 @@ void ServiceOperations::cancelIndex(ServiceView& view) {
     view.tickDefaultIndex();
 }
 
-void ServiceOperations::resetToFactory(ServiceView& view) {
-    const int selected = view.checkedIndex();
-    if (selected == 0) {
-        return;
-    }
-    if (selected != DefaultIndex && exchange_.probeTerminal(DefaultIndex)) {
+void ServiceOperations::resetToFactory(std::uint8_t index, ServiceView& view) {
+    if (index != DefaultIndex && exchange_.probeTerminal(DefaultIndex)) {
         notifier_.showMessage(FactoryRefused);
         return;
     }
-    if (!exchange_.sendFrame(exchange_.templates().factorySettings, std::uint8_t(selected))) {
+    if (!exchange_.sendFrame(exchange_.templates().factorySettings, index)) {
         notifier_.showMessage(NoAnswer);
         return;
     }
     restartWait(FactoryCaption, view);
     view.lockOnDefaultIndex();
     // It reports its own failures; the reset has happened either way.
-    settings_.readSettings(view);
+    settings_.readSettings(DefaultIndex, view);
     notifier_.showMessage(FactorySettingsSet);
 }
 
@@ -117,12 +104,7 @@ void ServiceOperations::restartWait(const QString& caption, ServiceView& view) {
     view.hideRestartWait();
 }
 
-void ServiceOperations::initMasterCard(ServiceView& view) {
-    const int selected = view.checkedIndex();
-    if (selected == 0) {
-        return;
-    }
-    const auto index = std::uint8_t(selected);
+void ServiceOperations::initMasterCard(std::uint8_t index) {
     if (!exchange_.probeTerminal(index) ||
         !exchange_.sendFrame(exchange_.templates().masterCard, index)) {
         return;
@@ -131,12 +113,7 @@ void ServiceOperations::initMasterCard(ServiceView& view) {
     notifier_.showMessage(MasterCardSent);
 }
 
-void ServiceOperations::runMemoryTest(bool smallMemory, ServiceView& view) {
-    const int selected = view.checkedIndex();
-    if (selected == 0) {
-        return;
-    }
-    const auto index = std::uint8_t(selected);
+void ServiceOperations::runMemoryTest(std::uint8_t index, bool smallMemory, ServiceView& view) {
     if (!exchange_.sendFrame(exchange_.templates().memoryTest, index)) {
         notifier_.showMessage(NoAnswer);
         return;

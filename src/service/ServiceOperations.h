@@ -23,13 +23,15 @@ public:
 
     ServiceOperations(FrameExchange& exchange, SettingsOperations& settings, Notifier& notifier);
 
-    void setIndex(ServiceView& view);
-    void cancelIndex(ServiceView& view);
-    void resetToFactory(ServiceView& view);
-    void initMasterCard(ServiceView& view);
+    // Each takes the index the selection check gave at the click. Giving an index: `index` is
+    // the new one, for the terminal at 'G'.
+    void setIndex(std::uint8_t index, ServiceView& view);
+    void cancelIndex(std::uint8_t index, ServiceView& view);
+    void resetToFactory(std::uint8_t index, ServiceView& view);
+    void initMasterCard(std::uint8_t index);
     // `smallMemory`: the terminal has the small memory, which it tests in less time. The wait
     // ends early, with nothing to tell, when the user closes the testing window.
-    void runMemoryTest(bool smallMemory, ServiceView& view);
+    void runMemoryTest(std::uint8_t index, bool smallMemory, ServiceView& view);
     // The test frames to `index`, each acknowledged or the test ends; the user may stop it after
     // any frame.
     void runTransferTest(std::uint8_t index, TransferTestView& view);

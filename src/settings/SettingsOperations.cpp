@@ -23,14 +23,14 @@ SettingsOperations::SettingsOperations(FrameExchange& exchange, Notifier& notifi
 
 template <class Parsed>
 SettingsOperations::TerminalRead<Parsed> SettingsOperations::readFromTerminal(
-    int index, const QByteArray& addresses, std::optional<Parsed> (*parse)(const QByteArray&)) {
+    std::uint8_t index, const QByteArray& addresses, std::optional<Parsed> (*parse)(const QByteArray&)) {
     const QByteArray command = withParameters(exchange_.templates().read, addresses);
-    if (!exchange_.sendFrame(command, std::uint8_t(index))) {
+    if (!exchange_.sendFrame(command, index)) {
         return {std::nullopt, messages::NoAnswer};
     }
     std::optional<Parsed> parsed;
     // A stop waits for this reply: the read is short, and what the terminal holds is wanted.
-    if (exchange_.readReply(std::uint8_t(index), FrameExchange::ReplyCycles, false)) {
+    if (exchange_.readReply(index, FrameExchange::ReplyCycles, false)) {
         parsed = parse(exchange_.payloadData());
     }
     return {parsed, parsed ? nullptr : messages::ReadFailed};
@@ -44,43 +44,44 @@ std::optional<Parsed> SettingsOperations::shownRead(TerminalRead<Parsed> read) {
     return read.value;
 }
 
-bool SettingsOperations::readSettings(SettingsView& view) {
+bool SettingsOperations::readSettings(std::uint8_t index, SettingsView& view) {
     view.clearSettings();
-    const int index = view.checkedIndex();
-    if (index == 0) {
-        return false;
-    }
     const auto settings =
         shownRead(readFromTerminal(index, settingsReadParameters(), &parseSettingsPayload));
     if (!settings) {
         return false;
     }
-    view.showSettings(*settings);
+    view.showSettings(index, *settings);
     if (settings->flags.autonomousMode) {
         // Its failure is its own to report; the settings have been read.
-        readOfflineSettings(view);
+        readOfflineSettings(index, view);
     }
     return true;
 }
 
-void SettingsOperations::readOfflineSettings(SettingsView& view) {
+void SettingsOperations::readOfflineSettings(std::uint8_t index, SettingsView& view) {
     view.clearOfflineSettings();
-    const int index = view.checkedIndex();
-    if (index == 0) {
-        return;
-    }
     if (const auto offline =
             shownRead(readFromTerminal(index, offlineReadParameters(), &parseOfflinePayload))) {
         view.showOfflineSettings(*offline);
     }
 }
 
-std::optional<std::uint8_t> SettingsOperations::checkedNumber(const NumberEntry& entry) {
-    const auto value = numberFieldValue(entry.text);
-    if (!value) {
-        notifier_.showMessage(invalidParameterMessage(entry.caption));
+std::optional<OfflineTimes> SettingsOperations::checkedOfflineTimes(const OfflineEntry& entry) {
+    OfflineTimes times;
+    const std::pair<const NumberEntry*, std::uint8_t OfflineTimes::*> checkedInOrder[] = {
+        {&entry.cardWaitTime, &OfflineTimes::cardWaitTime},
+        {&entry.memoryEraseTime, &OfflineTimes::memoryEraseTime},
+    };
+    for (const auto& [field, value] : checkedInOrder) {
+        const auto checked = numberFieldValue(field->text);
+        if (!checked) {
+            notifier_.showMessage(invalidParameterMessage(field->caption));
+            return std::nullopt;
+        }
+        times.*value = *checked;
     }
-    return value;
+    return times;
 }
 
 CheckedSettings checkSettingsEntry(const SettingsEntry& entry) {
@@ -106,18 +107,9 @@ CheckedSettings checkSettingsEntry(const SettingsEntry& entry) {
     return {settings, nullptr};
 }
 
-void SettingsOperations::writeSettings(const SettingsEntry& entry, SettingsView& view) {
-    // The first refused field ends the write before anything is sent.
-    const CheckedSettings checked = checkSettingsEntry(entry);
-    if (!checked.settings) {
-        notifier_.showMessage(invalidParameterMessage(checked.refused->caption));
-        return;
-    }
-    const int index = view.checkedIndex();
-    if (index == 0) {
-        return;
-    }
-    writeAndReadBack(index, settingsWriteParameters(*checked.settings), SettingsWriteSettleMs,
+void SettingsOperations::writeSettings(std::uint8_t index, const ControllerSettings& settings,
+                                       SettingsView& view) {
+    writeAndReadBack(index, settingsWriteParameters(settings), SettingsWriteSettleMs,
                      SettingsLoaded, view);
 }
 
@@ -193,36 +185,24 @@ QStringList differingValues(const ControllerSettings& written, const ControllerS
     return differences;
 }
 
-void SettingsOperations::writeOfflineSettings(const OfflineEntry& entry, SettingsView& view) {
-    const auto cardWait = checkedNumber(entry.cardWaitTime);
-    if (!cardWait) {
-        return;
-    }
-    const auto memoryErase = checkedNumber(entry.memoryEraseTime);
-    if (!memoryErase) {
-        return;
-    }
-    // This write addresses the index the last selection check took, without checking again;
-    // an index that check refused must not be written to.
-    const int index = view.lastIndex();
-    if (!isTerminalIndex(index)) {
-        notifier_.showMessage(QString::fromUtf8(messages::WrongTerminalName));
-        return;
-    }
-    writeAndReadBack(index, offlineWriteParameters(*cardWait, *memoryErase), OfflineWriteSettleMs,
-                     OfflineSettingsLoaded, view);
+void SettingsOperations::writeOfflineSettings(std::uint8_t index, const OfflineTimes& times,
+                                              SettingsView& view) {
+    writeAndReadBack(index, offlineWriteParameters(times.cardWaitTime, times.memoryEraseTime),
+                     OfflineWriteSettleMs, OfflineSettingsLoaded, view);
 }
 
-void SettingsOperations::writeAndReadBack(int index, const QByteArray& pairs, int settleMs,
-                                          const char* confirmation, SettingsView& view) {
-    if (sendAndSettle(index, pairs, settleMs) && readSettings(view)) {
+void SettingsOperations::writeAndReadBack(std::uint8_t index, const QByteArray& pairs,
+                                          int settleMs, const char* confirmation,
+                                          SettingsView& view) {
+    if (sendAndSettle(index, pairs, settleMs) && readSettings(index, view)) {
         notifier_.showMessage(QString::fromUtf8(confirmation));
     }
 }
 
-bool SettingsOperations::sendAndSettle(int index, const QByteArray& pairs, int settleMs) {
+bool SettingsOperations::sendAndSettle(std::uint8_t index, const QByteArray& pairs,
+                                       int settleMs) {
     const QByteArray command = withParameters(exchange_.templates().write, pairs);
-    if (!exchange_.sendFrame(command, std::uint8_t(index))) {
+    if (!exchange_.sendFrame(command, index)) {
         return false;
     }
     // The terminal stores the values before it can be read again; the read shows what it kept.

@@ -39,6 +39,12 @@ struct OfflineEntry {
     NumberEntry memoryEraseTime;
 };
 
+// The off-line write's values, checked.
+struct OfflineTimes {
+    std::uint8_t cardWaitTime = 0;
+    std::uint8_t memoryEraseTime = 0;
+};
+
 // The settings "Записать" would send, or the first field it would refuse, in the order it
 // checks them.
 struct CheckedSettings {
@@ -80,14 +86,14 @@ public:
 
     SettingsOperations(FrameExchange& exchange, Notifier& notifier);
 
-    // Reads the selected terminal's settings into the view, and its off-line settings when
-    // it works autonomously; true when the settings were shown.
-    bool readSettings(SettingsView& view);
-    void readOfflineSettings(SettingsView& view);
-    // Checks the fields, writes them, waits for the terminal to store them and shows what it
-    // then reports, confirming when that read succeeds.
-    void writeSettings(const SettingsEntry& entry, SettingsView& view);
-    void writeOfflineSettings(const OfflineEntry& entry, SettingsView& view);
+    // Reads terminal `index`'s settings into the view, and its off-line settings when it works
+    // autonomously; true when the settings were shown.
+    bool readSettings(std::uint8_t index, SettingsView& view);
+    void readOfflineSettings(std::uint8_t index, SettingsView& view);
+    // Writes the checked settings, waits for the terminal to store them and shows what it then
+    // reports, confirming when that read succeeds.
+    void writeSettings(std::uint8_t index, const ControllerSettings& settings, SettingsView& view);
+    void writeOfflineSettings(std::uint8_t index, const OfflineTimes& times, SettingsView& view);
     // The write of "Записать" to `index`, checked values given, with the same frames, wait and
     // read-back; the outcome is returned instead of shown.
     TerminalWriteResult writeSettingsTo(std::uint8_t index, const ControllerSettings& settings);
@@ -96,9 +102,9 @@ public:
     bool writeSettingsToEach(const ControllerSettings& settings,
                              const std::vector<std::uint8_t>& indices, CommissioningView& view);
 
-    // The field's number, 1..255; nothing once the user has been told that it holds something
-    // that cannot be sent.
-    std::optional<std::uint8_t> checkedNumber(const NumberEntry& entry);
+    // The off-line fields' numbers, in the order the write checks them; nothing once the user
+    // has been told which one holds something that cannot be sent.
+    std::optional<OfflineTimes> checkedOfflineTimes(const OfflineEntry& entry);
 
 private:
     template <class Parsed>
@@ -107,15 +113,15 @@ private:
         const char* failure = nullptr;  // the message for the user when nothing was read
     };
     template <class Parsed>
-    TerminalRead<Parsed> readFromTerminal(int index, const QByteArray& addresses,
+    TerminalRead<Parsed> readFromTerminal(std::uint8_t index, const QByteArray& addresses,
                                           std::optional<Parsed> (*parse)(const QByteArray&));
     // The value read, or nothing once the failure has been shown.
     template <class Parsed>
     std::optional<Parsed> shownRead(TerminalRead<Parsed> read);
-    bool sendAndSettle(int index, const QByteArray& pairs, int settleMs);
+    bool sendAndSettle(std::uint8_t index, const QByteArray& pairs, int settleMs);
     // Sends, waits for the terminal to store, reads the settings back into the view, and
     // confirms when that read succeeds.
-    void writeAndReadBack(int index, const QByteArray& pairs, int settleMs,
+    void writeAndReadBack(std::uint8_t index, const QByteArray& pairs, int settleMs,
                           const char* confirmation, SettingsView& view);
 
     FrameExchange& exchange_;

@@ -115,7 +115,7 @@ void IndexSelector::defaultIndexClicked() {
         if (locked) {
             setListText(list, 0, list->itemText(0));
         }
-        list->setEnabled(!locked);
+        lineControls_.setEnabled(list, !locked);
     }
     lineControls_.setEnabled(controls_.setIndexButton, !locked);
     lineControls_.setEnabled(controls_.cancelIndexButton, !locked);

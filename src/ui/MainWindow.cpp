@@ -2,12 +2,14 @@
 
 #include "monitor/FileChooser.h"
 #include "protocol/Notifier.h"
+#include "protocol/TerminalIndex.h"
 #include "serial/LineWorker.h"
 #include "serial/PortConnection.h"
 #include "service/LineScan.h"
 #include "service/LineScanStore.h"
 #include "service/ScanReport.h"
 #include "service/ServiceOperations.h"
+#include "settings/OperationMessages.h"
 #include "settings/SettingsOperations.h"
 #include "ui/AboutDialog.h"
 #include "ui/ConfiguratorDialog.h"
@@ -38,10 +40,10 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
       operations_(operations),
       windows_(windows),
       notifier_(notifier),
-      viewFromWorker_(*this),
-      transferTestFromWorker_(windows.progressDialog),
-      lineScanFromWorker_(windows.lineScanDialog, windows.lineScanDialog),
-      commissioningFromWorker_(windows.lineScanDialog, windows.lineScanDialog) {
+      viewFromWorker_(*this, operations.worker),
+      transferTestFromWorker_(windows.progressDialog, operations.worker),
+      lineScanFromWorker_(windows.lineScanDialog, operations.worker),
+      commissioningFromWorker_(windows.lineScanDialog, operations.worker) {
     ui_->setupUi(this);
     // The layout's fonts are given in pixels; a .ui file can only say points.
     QFont windowFont = font();
@@ -130,6 +132,12 @@ void MainWindow::addLineControls() {
         lineControls_.add(control);
     }
     lineControls_.add(ui_->actionConnectToPort);
+    lineControls_.add(windows_.portDialog.okButton());
+    // The selection is the operation's input, taken at its click: nothing retargets it.
+    for (QWidget* control : std::initializer_list<QWidget*>{ui_->ComboBox1, ui_->ComboBox2,
+                                                            ui_->CheckBox3}) {
+        lineControls_.add(control);
+    }
     // The fields belong to the operation while it runs: it reads and fills them.
     lineControls_.add(ui_->actionSaveSettings);
     lineControls_.add(ui_->actionLoadSettings);
@@ -176,7 +184,7 @@ void MainWindow::reopenLostPort() {
     }
     runOperation([this, portName = lostPort_] {
         if (operations_.portConnection.reopen(portName)) {
-            onWindowThread([this, &portName] {
+            operations_.worker.reportToWindow([this, portName] {
                 if (lostPort_ == portName) {
                     lostPort_.clear();
                     lostPortWatch_.stop();
@@ -187,9 +195,10 @@ void MainWindow::reopenLostPort() {
     });
 }
 
-bool MainWindow::runOperation(std::function<void()> job, std::function<void()> done) {
-    return operations_.worker.startOperation(reportingFailures(notifier_, std::move(job)),
-                                             std::move(done));
+void MainWindow::runOperation(std::function<void()> job, std::function<void()> done,
+                              LineWorker::JobId* id) {
+    operations_.worker.startOperation(reportingFailures(notifier_, std::move(job)),
+                                      std::move(done), id);
 }
 
 void MainWindow::connectControls() {
@@ -224,16 +233,21 @@ void MainWindow::connectControls() {
     connect(ui_->Button18, &QPushButton::clicked, this, &MainWindow::runTransferTest);
     connect(&windows_.progressDialog, &ProgressDialog::transferTestRequested, this,
             &MainWindow::startTransferTest);
-    connect(&windows_.progressDialog, &ProgressDialog::stopRequested, &operations_.worker,
-            &LineWorker::requestStop);
-    connect(&windows_.memoryTestDialog, &MemoryTestDialog::closedByUser, &operations_.worker,
-            &LineWorker::requestStop);
+    // Each window stops its own job alone.
+    connect(&windows_.progressDialog, &ProgressDialog::stopRequested, this,
+            [this] { operations_.worker.requestStop(transferTestJob_); });
+    connect(&windows_.memoryTestDialog, &MemoryTestDialog::closedByUser, this,
+            [this] { operations_.worker.requestStop(memoryTestJob_); });
     LineScanDialog& lineScan = windows_.lineScanDialog;
     connect(ui_->actionLineScan, &QAction::triggered, this, &MainWindow::showLineScan);
     connect(&lineScan, &LineScanDialog::scanRequested, this, &MainWindow::runLineScan);
-    connect(&lineScan, &LineScanDialog::stopRequested, &operations_.worker,
-            &LineWorker::requestStop);
-    connect(&lineScan, &LineScanDialog::terminalChosen, selector, &IndexSelector::selectIndex);
+    connect(&lineScan, &LineScanDialog::stopRequested, this,
+            [this] { operations_.worker.requestStop(lineScanJob_); });
+    connect(&lineScan, &LineScanDialog::terminalChosen, this, [this](std::uint8_t index) {
+        if (!operations_.worker.operationActive()) {
+            indexSelector_->selectIndex(index);
+        }
+    });
     connect(&lineScan, &LineScanDialog::tickedChanged, this, [this](bool anyTicked) {
         lineControls_.setEnabled(windows_.lineScanDialog.commissionButton(), anyTicked);
     });
@@ -298,11 +312,18 @@ void MainWindow::prepareAtStartup() {
 }
 
 void MainWindow::openStoredPort() {
-    runOperation([this] {
-        const auto setAside = operations_.portConnection.setAsideUnreadableStore();
-        bool opened = false;
-        const QString portName = operations_.portConnection.openStoredPort(opened);
-        onWindowThread([this, &setAside, &portName, opened] {
+    const auto started = [this] {
+        portOpenedAtStartup_ = true;
+        if (showWhenStarted_) {
+            show();
+        }
+    };
+    runOperation(
+        [this] {
+            const auto setAside = operations_.portConnection.setAsideUnreadableStore();
+            bool opened = false;
+            const QString portName = operations_.portConnection.openStoredPort(opened);
+            operations_.worker.reportToWindow([this, setAside, portName, opened] {
             if (setAside) {
                 notifier_.showMessage(
                     QStringLiteral("Файл настроек %1 не читается. Он сохранён как %2, "
@@ -316,7 +337,15 @@ void MainWindow::openStoredPort() {
             }
             showPortState(portName, opened);
         });
-    });
+        },
+        started);
+}
+
+void MainWindow::showWhenStarted() {
+    showWhenStarted_ = true;
+    if (portOpenedAtStartup_) {
+        show();
+    }
 }
 
 void MainWindow::showPortState(const QString& portName, bool open) {
@@ -333,7 +362,7 @@ void MainWindow::connectPort(const PortChoice& choice) {
     runOperation([this, choice] {
         const bool opened = operations_.portConnection.connect(choice);
         const OpenFailure failure = operations_.portConnection.openFailure();
-        onWindowThread([this, &choice, opened, failure] {
+        operations_.worker.reportToWindow([this, choice, opened, failure] {
             // The user's choice ends any watch for a lost port.
             lostPort_.clear();
             lostPortWatch_.stop();
@@ -364,12 +393,30 @@ void MainWindow::showConfiguratorOnTop() {
 }
 
 void MainWindow::readSettings() {
-    runOperation([this] { operations_.settings.readSettings(viewFromWorker_); });
+    // The fields are emptied before the selection is checked, whatever that check says.
+    clearSettings();
+    const int index = checkedIndex();
+    if (index == 0) {
+        return;
+    }
+    runOperation([this, index = std::uint8_t(index)] {
+        operations_.settings.readSettings(index, viewFromWorker_);
+    });
 }
 
 void MainWindow::writeSettings() {
-    runOperation([this, entry = settingsPanel_->settingsEntry()] {
-        operations_.settings.writeSettings(entry, viewFromWorker_);
+    // The first refused field ends the write before anything is sent.
+    const CheckedSettings checked = checkSettingsEntry(settingsPanel_->settingsEntry());
+    if (!checked.settings) {
+        notifier_.showMessage(invalidParameterMessage(checked.refused->caption));
+        return;
+    }
+    const int index = checkedIndex();
+    if (index == 0) {
+        return;
+    }
+    runOperation([this, index = std::uint8_t(index), settings = *checked.settings] {
+        operations_.settings.writeSettings(index, settings, viewFromWorker_);
     });
 }
 
@@ -411,53 +458,91 @@ void MainWindow::loadSettingsFile() {
 }
 
 void MainWindow::readOfflineSettings() {
-    runOperation([this] { operations_.settings.readOfflineSettings(viewFromWorker_); });
+    clearOfflineSettings();
+    const int index = checkedIndex();
+    if (index == 0) {
+        return;
+    }
+    runOperation([this, index = std::uint8_t(index)] {
+        operations_.settings.readOfflineSettings(index, viewFromWorker_);
+    });
 }
 
 void MainWindow::writeOfflineSettings() {
-    runOperation([this, entry = settingsPanel_->offlineEntry()] {
-        operations_.settings.writeOfflineSettings(entry, viewFromWorker_);
+    const auto times = operations_.settings.checkedOfflineTimes(settingsPanel_->offlineEntry());
+    if (!times) {
+        return;
+    }
+    // This write addresses the index the last selection check took, without checking again;
+    // an index that check refused must not be written to.
+    const int index = lastIndex();
+    if (!isTerminalIndex(index)) {
+        notifier_.showMessage(QString::fromUtf8(messages::WrongTerminalName));
+        return;
+    }
+    runOperation([this, index = std::uint8_t(index), times = *times] {
+        operations_.settings.writeOfflineSettings(index, times, viewFromWorker_);
     });
+}
+
+void MainWindow::runOnSelectedTerminal(
+    const std::function<void(std::uint8_t index)>& operation, LineWorker::JobId* job) {
+    const int index = checkedIndex();
+    if (index == 0) {
+        return;
+    }
+    runOperation([operation, index = std::uint8_t(index)] { operation(index); }, {}, job);
 }
 
 void MainWindow::setIndex() {
-    runOperation([this] { operations_.service.setIndex(viewFromWorker_); });
+    runOnSelectedTerminal(
+        [this](std::uint8_t index) { operations_.service.setIndex(index, viewFromWorker_); });
 }
 
 void MainWindow::cancelIndex() {
-    runOperation([this] { operations_.service.cancelIndex(viewFromWorker_); });
+    runOnSelectedTerminal(
+        [this](std::uint8_t index) { operations_.service.cancelIndex(index, viewFromWorker_); });
 }
 
 void MainWindow::resetToFactory() {
-    runOperation([this] { operations_.service.resetToFactory(viewFromWorker_); });
+    runOnSelectedTerminal(
+        [this](std::uint8_t index) { operations_.service.resetToFactory(index, viewFromWorker_); });
 }
 
 void MainWindow::initMasterCard() {
-    runOperation([this] { operations_.service.initMasterCard(viewFromWorker_); });
+    runOnSelectedTerminal(
+        [this](std::uint8_t index) { operations_.service.initMasterCard(index); });
 }
 
 void MainWindow::runMemoryTest() {
-    runOperation([this, smallMemory = ui_->RadioButton1->isChecked()] {
-        operations_.service.runMemoryTest(smallMemory, viewFromWorker_);
-    });
+    runOnSelectedTerminal(
+        [this, smallMemory = ui_->RadioButton1->isChecked()](std::uint8_t index) {
+            operations_.service.runMemoryTest(index, smallMemory, viewFromWorker_);
+        },
+        &memoryTestJob_);
 }
 
 void MainWindow::runTransferTest() {
-    if (operations_.worker.operationActive() || checkedIndex() == 0) {
+    if (operations_.worker.operationActive()) {
         return;
     }
+    const int index = checkedIndex();
+    if (index == 0) {
+        return;
+    }
+    transferTestIndex_ = std::uint8_t(index);
     windows_.progressDialog.openForTransferTest();
 }
 
 void MainWindow::startTransferTest() {
     ProgressDialog& progress = windows_.progressDialog;
     progress.setTransferTestRunning(true);
-    const bool started = runOperation(
-        [this, index = std::uint8_t(lastIndex())] {
+    runOperation(
+        [this, index = transferTestIndex_] {
             operations_.service.runTransferTest(index, transferTestFromWorker_);
         },
-        [&progress] { progress.setTransferTestRunning(false); });
-    if (!started) {
+        [&progress] { progress.setTransferTestRunning(false); }, &transferTestJob_);
+    if (transferTestJob_ == 0) {
         progress.setTransferTestRunning(false);
     }
 }
@@ -473,9 +558,10 @@ void MainWindow::runLineScan(const LineScanRequest& request) {
     // The outcome goes from the worker to the window with the operation's end, which comes
     // whatever becomes of the job.
     auto outcome = std::make_shared<LineScanOutcome>(LineScanOutcome::Stopped);
-    runOperation([this, request,
-                  outcome] { *outcome = operations_.lineScan.run(request, lineScanFromWorker_); },
-                 [this, outcome] { windows_.lineScanDialog.scanEnded(*outcome); });
+    runOperation(
+        [this, request,
+         outcome] { *outcome = operations_.lineScan.run(request, lineScanFromWorker_); },
+        [this, outcome] { windows_.lineScanDialog.scanEnded(*outcome); }, &lineScanJob_);
 }
 
 void MainWindow::commissionTickedTerminals() {
@@ -498,7 +584,8 @@ void MainWindow::commissionTickedTerminals() {
             *completed = operations_.settings.writeSettingsToEach(settings, indices,
                                                                   commissioningFromWorker_);
         },
-        [this, completed] { windows_.lineScanDialog.commissioningEnded(*completed); });
+        [this, completed] { windows_.lineScanDialog.commissioningEnded(*completed); },
+        &lineScanJob_);
 }
 
 void MainWindow::saveScanReport() {
@@ -539,9 +626,8 @@ void MainWindow::clearSettings() {
     settingsPanel_->clearSettings();
 }
 
-void MainWindow::showSettings(const ControllerSettings& settings) {
-    // Shown right after the read, so the last selection check took the terminal read.
-    shownTerminal_ = TerminalRecord{std::uint8_t(lastIndex()), settings.typeCode};
+void MainWindow::showSettings(std::uint8_t index, const ControllerSettings& settings) {
+    shownTerminal_ = TerminalRecord{index, settings.typeCode};
     settingsPanel_->showSettings(settings);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/LineWorker.h"
 #include "service/ServiceView.h"
 #include "settings/SettingsFile.h"
 #include "ui/LineControls.h"
@@ -24,7 +25,6 @@ class LineMonitor;
 class LineScan;
 class LineScanDialog;
 class LineScanStore;
-class LineWorker;
 class MemoryTestDialog;
 class MonitorPanel;
 class Notifier;
@@ -68,6 +68,10 @@ public:
     MainWindow(const Operations& operations, const Windows& windows, Notifier& notifier);
     ~MainWindow() override;
 
+    // Shows the window once the stored port's open has its outcome, so that what the open has
+    // to say comes first.
+    void showWhenStarted();
+
     IndexSelector& indexSelector() { return *indexSelector_; }
     MonitorPanel& monitorPanel() { return *monitorPanel_; }
 
@@ -101,13 +105,15 @@ public:
     // Reopens the lost port if its device is back; the watch's timer calls it every second.
     void reopenLostPort();
 
-    int checkedIndex() override;
-    int lastIndex() const override;
+    // Checks the selection as it stands; the index, or 0 once the refusal has been shown.
+    int checkedIndex();
+    // The index the last check took, valid or not.
+    int lastIndex() const;
     void setLastIndex(int index) override;
     void tickDefaultIndex() override;
     void lockOnDefaultIndex() override;
     void clearSettings() override;
-    void showSettings(const ControllerSettings& settings) override;
+    void showSettings(std::uint8_t index, const ControllerSettings& settings) override;
     void clearOfflineSettings() override;
     void showOfflineSettings(const OfflineSettings& settings) override;
     void showRestartWait(const QString& caption) override;
@@ -117,8 +123,13 @@ public:
 
 private:
     // Starts the job on the line worker unless an operation is active; `done` follows on the
-    // window thread.
-    bool runOperation(std::function<void()> job, std::function<void()> done = {});
+    // window thread. `job`, when given, names the job from before it starts (0 when refused).
+    void runOperation(std::function<void()> job, std::function<void()> done = {},
+                      LineWorker::JobId* id = nullptr);
+    // Checks the selection and, when it gives an index, runs the operation on it; `job`, when
+    // given, names the job started.
+    void runOnSelectedTerminal(const std::function<void(std::uint8_t index)>& operation,
+                               LineWorker::JobId* job = nullptr);
     void operationActiveChanged(bool active);
     void addLineControls();
     void connectControls();
@@ -142,6 +153,13 @@ private:
     std::unique_ptr<MonitorPanel> monitorPanel_;
     // The terminal whose settings the fields show, while they show what was read from it.
     std::optional<TerminalRecord> shownTerminal_;
+    // The jobs that a window of theirs may stop.
+    LineWorker::JobId transferTestJob_ = 0;
+    LineWorker::JobId memoryTestJob_ = 0;
+    LineWorker::JobId lineScanJob_ = 0;  // a scan or a write to the ticked terminals
+    std::uint8_t transferTestIndex_ = 0;
+    bool portOpenedAtStartup_ = false;
+    bool showWhenStarted_ = false;
     QString lostPort_;
     bool lostPortMessageDue_ = false;
     QTimer lostPortWatch_;

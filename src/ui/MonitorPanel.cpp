@@ -21,7 +21,7 @@ MonitorPanel::MonitorPanel(const Controls& controls, const Line& line, LineContr
       line_(line),
       lineControls_(lineControls),
       pane_(*controls.pane, *controls.rowsPane),
-      paneFromWorker_(pane_) {
+      paneFromWorker_(pane_, line.worker) {
     timer_.setInterval(LineMonitor::TimerIntervalMs);
 }
 
@@ -40,7 +40,7 @@ void MonitorPanel::startMonitor() {
 }
 
 void MonitorPanel::stopMonitor() {
-    line_.worker.requestStop();
+    line_.worker.requestStop(sendFileJob_);
     controls_.window->setFocus();
     timer_.stop();
     controls_.stopButton->setEnabled(false);
@@ -55,7 +55,7 @@ void MonitorPanel::clearMonitor() {
 void MonitorPanel::monitorTick() {
     // A tick is skipped while other line work runs: what that work waits for is not ours.
     const bool answerSensors = controls_.answerSensorsBox->isChecked();
-    line_.worker.postIfIdle(
+    line_.worker.postTick(
         [this, answerSensors] { line_.monitor.tick(answerSensors, paneFromWorker_); });
 }
 
@@ -64,7 +64,7 @@ bool MonitorPanel::addCheckBytes() const {
 }
 
 void MonitorPanel::echoFromWorker(const QByteArray& bytes) {
-    onWindowThread([this, &bytes] { pane_.echoSent(bytes); });
+    line_.worker.reportToWindowAtOnce([this, bytes] { pane_.echoSent(bytes); });
 }
 
 void MonitorPanel::sendText() {
@@ -90,7 +90,7 @@ void MonitorPanel::sendFile() {
     }
     // The monitor's Stop ends the sending, whether or not the monitor runs.
     controls_.stopButton->setEnabled(true);
-    const bool started = line_.worker.startOperation(
+    line_.worker.startOperation(
         reportingFailures(line_.notifier,
                           [this, path = *path, add = addCheckBytes()] {
                               line_.rawSender.sendFile(path, add, [this](const QByteArray& sent) {
@@ -98,8 +98,8 @@ void MonitorPanel::sendFile() {
                               });
                               echoFromWorker(QByteArray());
                           }),
-        [this] { controls_.stopButton->setEnabled(timer_.isActive()); });
-    if (!started) {
+        [this] { controls_.stopButton->setEnabled(timer_.isActive()); }, &sendFileJob_);
+    if (sendFileJob_ == 0) {
         controls_.stopButton->setEnabled(timer_.isActive());
     }
 }

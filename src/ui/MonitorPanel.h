@@ -16,7 +16,6 @@ namespace kalvor {
 
 class LineControls;
 class LineMonitor;
-class LineWorker;
 class RawSender;
 class FileChooser;
 class TrafficPane;
@@ -77,6 +76,8 @@ private:
     MonitorPane pane_;
     WindowThreadMonitorView paneFromWorker_;
     QTimer timer_;
+    // The monitor's Stop ends a Send File, and no other job.
+    LineWorker::JobId sendFileJob_ = 0;
 };
 
 }  // namespace kalvor

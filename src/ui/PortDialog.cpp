@@ -111,6 +111,10 @@ void PortDialog::showDevices() {
     ui_->DeviceCombo->setEditText(comChosen ? store_.deviceFor(chosenPort_) : QString());
 }
 
+QPushButton* PortDialog::okButton() const {
+    return ui_->Button2;
+}
+
 void PortDialog::accept() {
     if (chosenPort_ == PortStore::NoPort) {
         notifier_.showMessage(ChoosePort);

@@ -8,6 +8,7 @@
 namespace Ui {
 class PortDialog;
 }
+class QPushButton;
 class QRadioButton;
 
 namespace kalvor {
@@ -31,6 +32,8 @@ public:
     // Why the chosen port did not open, under the device field; None clears it.
     void showOpenFailure(OpenFailure failure);
     void accept() override;
+    // OK opens a port: line work.
+    QPushButton* okButton() const;
 
 Q_SIGNALS:
     void portChosen(const kalvor::PortChoice& choice);

@@ -3,94 +3,93 @@
 namespace kalvor {
 
 void WindowThreadNotifier::showMessage(const QString& text) {
-    if (!closing_) {
-        onWindowThread([this, &text] { notifier_.showMessage(text); });
+    if (worker_.isLineWork()) {
+        worker_.reportToWindow([&notifier = notifier_, text] { notifier.showMessage(text); });
+    } else {
+        notifier_.showMessage(text);
     }
 }
 
-int WindowThreadServiceView::checkedIndex() {
-    return onWindowThread([this] { return view_.checkedIndex(); });
-}
-int WindowThreadServiceView::lastIndex() const {
-    return onWindowThread([this] { return view_.lastIndex(); });
-}
 void WindowThreadServiceView::clearSettings() {
-    onWindowThread([this] { view_.clearSettings(); });
+    worker_.reportToWindow([&view = view_] { view.clearSettings(); });
 }
-void WindowThreadServiceView::showSettings(const ControllerSettings& settings) {
-    onWindowThread([this, &settings] { view_.showSettings(settings); });
+void WindowThreadServiceView::showSettings(std::uint8_t index, const ControllerSettings& settings) {
+    worker_.reportToWindow([&view = view_, index, settings] { view.showSettings(index, settings); });
 }
 void WindowThreadServiceView::clearOfflineSettings() {
-    onWindowThread([this] { view_.clearOfflineSettings(); });
+    worker_.reportToWindow([&view = view_] { view.clearOfflineSettings(); });
 }
 void WindowThreadServiceView::showOfflineSettings(const OfflineSettings& settings) {
-    onWindowThread([this, &settings] { view_.showOfflineSettings(settings); });
+    worker_.reportToWindow([&view = view_, settings] { view.showOfflineSettings(settings); });
 }
 void WindowThreadServiceView::showRestartWait(const QString& caption) {
-    onWindowThread([this, &caption] { view_.showRestartWait(caption); });
+    worker_.reportToWindow([&view = view_, caption] { view.showRestartWait(caption); });
 }
 void WindowThreadServiceView::hideRestartWait() {
-    onWindowThread([this] { view_.hideRestartWait(); });
+    worker_.reportToWindow([&view = view_] { view.hideRestartWait(); });
 }
 void WindowThreadServiceView::tickDefaultIndex() {
-    onWindowThread([this] { view_.tickDefaultIndex(); });
+    worker_.reportToWindow([&view = view_] { view.tickDefaultIndex(); });
 }
 void WindowThreadServiceView::lockOnDefaultIndex() {
-    onWindowThread([this] { view_.lockOnDefaultIndex(); });
+    worker_.reportToWindow([&view = view_] { view.lockOnDefaultIndex(); });
 }
 void WindowThreadServiceView::setLastIndex(int index) {
-    onWindowThread([this, index] { view_.setLastIndex(index); });
+    worker_.reportToWindow([&view = view_, index] { view.setLastIndex(index); });
 }
 void WindowThreadServiceView::showMemoryTest() {
-    onWindowThread([this] { view_.showMemoryTest(); });
+    worker_.reportToWindow([&view = view_] { view.showMemoryTest(); });
 }
 void WindowThreadServiceView::closeMemoryTest() {
-    onWindowThread([this] { view_.closeMemoryTest(); });
+    worker_.reportToWindow([&view = view_] { view.closeMemoryTest(); });
 }
 
 void WindowThreadTransferTestView::transferTestStarts(int progressSteps) {
-    onWindowThread([this, progressSteps] { view_.transferTestStarts(progressSteps); });
+    worker_.reportToWindow(
+        [&view = view_, progressSteps] { view.transferTestStarts(progressSteps); });
 }
 void WindowThreadTransferTestView::transferProgressStep() {
-    onWindowThread([this] { view_.transferProgressStep(); });
+    worker_.reportToWindow([&view = view_] { view.transferProgressStep(); });
 }
 void WindowThreadTransferTestView::transferTestFailed() {
-    onWindowThread([this] { view_.transferTestFailed(); });
+    worker_.reportToWindow([&view = view_] { view.transferTestFailed(); });
 }
 void WindowThreadTransferTestView::transferTestPassed() {
-    onWindowThread([this] { view_.transferTestPassed(); });
+    worker_.reportToWindow([&view = view_] { view.transferTestPassed(); });
 }
 void WindowThreadTransferTestView::transferTestErrors(int rejected, int corrupted) {
-    onWindowThread([this, rejected, corrupted] { view_.transferTestErrors(rejected, corrupted); });
+    worker_.reportToWindow(
+        [&view = view_, rejected, corrupted] { view.transferTestErrors(rejected, corrupted); });
 }
 void WindowThreadTransferTestView::transferTestStopped(int rejected, int corrupted) {
-    onWindowThread([this, rejected, corrupted] { view_.transferTestStopped(rejected, corrupted); });
+    worker_.reportToWindow(
+        [&view = view_, rejected, corrupted] { view.transferTestStopped(rejected, corrupted); });
 }
 
 void WindowThreadLineScanView::scanStarts(int indexCount) {
-    postToWindowThread(&window_, [&view = view_, indexCount] { view.scanStarts(indexCount); });
+    worker_.reportToWindow([&view = view_, indexCount] { view.scanStarts(indexCount); });
 }
 void WindowThreadLineScanView::indexesProbed(int probed) {
-    postToWindowThread(&window_, [&view = view_, probed] { view.indexesProbed(probed); });
+    worker_.reportToWindow([&view = view_, probed] { view.indexesProbed(probed); });
 }
 void WindowThreadLineScanView::found(const ScanFinding& finding) {
-    postToWindowThread(&window_, [&view = view_, finding] { view.found(finding); });
+    worker_.reportToWindow([&view = view_, finding] { view.found(finding); });
 }
 
 void WindowThreadCommissioningView::terminalWriteStarts(std::uint8_t index) {
-    postToWindowThread(&window_, [&view = view_, index] { view.terminalWriteStarts(index); });
+    worker_.reportToWindow([&view = view_, index] { view.terminalWriteStarts(index); });
 }
 void WindowThreadCommissioningView::terminalWritten(std::uint8_t index,
                                                     const TerminalWriteResult& result) {
-    postToWindowThread(&window_,
-                       [&view = view_, index, result] { view.terminalWritten(index, result); });
+    worker_.reportToWindow(
+        [&view = view_, index, result] { view.terminalWritten(index, result); });
 }
 
 void WindowThreadMonitorView::showReceived(const QByteArray& bytes) {
-    onWindowThread([this, &bytes] { view_.showReceived(bytes); });
+    worker_.reportToWindowAtOnce([&view = view_, bytes] { view.showReceived(bytes); });
 }
 void WindowThreadMonitorView::echoAcknowledgement(const QByteArray& bytes) {
-    onWindowThread([this, &bytes] { view_.echoAcknowledgement(bytes); });
+    worker_.reportToWindowAtOnce([&view = view_, bytes] { view.echoAcknowledgement(bytes); });
 }
 
 }  // namespace kalvor

@@ -2,67 +2,34 @@
 
 #include "monitor/LineMonitor.h"
 #include "protocol/Notifier.h"
+#include "serial/LineWorker.h"
 #include "service/LineScanView.h"
 #include "service/ServiceView.h"
 #include "settings/SettingsOperations.h"
 
-#include <QCoreApplication>
-#include <QThread>
-#include <atomic>
-#include <type_traits>
-
 namespace kalvor {
 
-// Runs `task` on the window thread and waits for it: at once when already there (the tests'
-// line work, and the window's own calls).
-template <class Task>
-auto onWindowThread(Task task) -> std::invoke_result_t<Task> {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (QThread::currentThread() == application->thread()) {
-        return task();
-    }
-    if constexpr (std::is_void_v<std::invoke_result_t<Task>>) {
-        QMetaObject::invokeMethod(application, std::move(task), Qt::BlockingQueuedConnection);
-    } else {
-        std::invoke_result_t<Task> result{};
-        QMetaObject::invokeMethod(application, std::move(task), Qt::BlockingQueuedConnection,
-                                  &result);
-        return result;
-    }
-}
-
-// Hands `task` to the window thread without waiting for it: at once when already there.
-template <class Task>
-void postToWindowThread(QObject* context, Task task) {
-    if (QThread::currentThread() == context->thread()) {
-        task();
-    } else {
-        QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
-    }
-}
-
-// The message box for the line worker: the worker waits until it is closed. Once the program
-// is closing, messages are dropped rather than shown over a window that is going away.
+// The message box as line work reaches it: handed to the window in order with the job's other
+// reports, never waited for, since no job goes on the line after a message; the window's own
+// messages are shown at once.
 class WindowThreadNotifier : public Notifier {
 public:
-    explicit WindowThreadNotifier(Notifier& notifier) : notifier_(notifier) {}
+    WindowThreadNotifier(Notifier& notifier, LineWorker& worker)
+        : notifier_(notifier), worker_(worker) {}
     void showMessage(const QString& text) override;
-    void setClosing() { closing_ = true; }
 
 private:
     Notifier& notifier_;
-    std::atomic<bool> closing_{false};
+    LineWorker& worker_;
 };
 
-// The main window as the operations on the line worker see it.
+// The main window as the operations on the line worker report to it.
 class WindowThreadServiceView : public ServiceView {
 public:
-    explicit WindowThreadServiceView(ServiceView& view) : view_(view) {}
+    WindowThreadServiceView(ServiceView& view, LineWorker& worker) : view_(view), worker_(worker) {}
 
-    int checkedIndex() override;
-    int lastIndex() const override;
     void clearSettings() override;
-    void showSettings(const ControllerSettings& settings) override;
+    void showSettings(std::uint8_t index, const ControllerSettings& settings) override;
     void clearOfflineSettings() override;
     void showOfflineSettings(const OfflineSettings& settings) override;
     void showRestartWait(const QString& caption) override;
@@ -75,11 +42,13 @@ public:
 
 private:
     ServiceView& view_;
+    LineWorker& worker_;
 };
 
 class WindowThreadTransferTestView : public TransferTestView {
 public:
-    explicit WindowThreadTransferTestView(TransferTestView& view) : view_(view) {}
+    WindowThreadTransferTestView(TransferTestView& view, LineWorker& worker)
+        : view_(view), worker_(worker) {}
 
     void transferTestStarts(int progressSteps) override;
     void transferProgressStep() override;
@@ -90,14 +59,13 @@ public:
 
 private:
     TransferTestView& view_;
+    LineWorker& worker_;
 };
 
-// The scan window for the line worker. The scan needs nothing back from the window, so its
-// reports are handed over in order without holding up the line; `window` is the object they
-// go to, and they are dropped once it is gone.
 class WindowThreadLineScanView : public LineScanView {
 public:
-    WindowThreadLineScanView(LineScanView& view, QObject& window) : view_(view), window_(window) {}
+    WindowThreadLineScanView(LineScanView& view, LineWorker& worker)
+        : view_(view), worker_(worker) {}
 
     void scanStarts(int indexCount) override;
     void indexesProbed(int probed) override;
@@ -105,33 +73,34 @@ public:
 
 private:
     LineScanView& view_;
-    QObject& window_;
+    LineWorker& worker_;
 };
 
-// The scan window as a write to many terminals reports to it; handed over in order, like the
-// scan's reports.
 class WindowThreadCommissioningView : public CommissioningView {
 public:
-    WindowThreadCommissioningView(CommissioningView& view, QObject& window)
-        : view_(view), window_(window) {}
+    WindowThreadCommissioningView(CommissioningView& view, LineWorker& worker)
+        : view_(view), worker_(worker) {}
 
     void terminalWriteStarts(std::uint8_t index) override;
     void terminalWritten(std::uint8_t index, const TerminalWriteResult& result) override;
 
 private:
     CommissioningView& view_;
-    QObject& window_;
+    LineWorker& worker_;
 };
 
+// The monitor's reports are not held back by an operation's message box: the pane shows what
+// the monitor takes and answers while the box is open.
 class WindowThreadMonitorView : public MonitorView {
 public:
-    explicit WindowThreadMonitorView(MonitorView& view) : view_(view) {}
+    WindowThreadMonitorView(MonitorView& view, LineWorker& worker) : view_(view), worker_(worker) {}
 
     void showReceived(const QByteArray& bytes) override;
     void echoAcknowledgement(const QByteArray& bytes) override;
 
 private:
     MonitorView& view_;
+    LineWorker& worker_;
 };
 
 }  // namespace kalvor
