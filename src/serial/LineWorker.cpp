@@ -112,16 +112,18 @@ LineWorker::JobId LineWorker::startOperation(Job job, Job done, JobId* id) {
         return 0;
     }
     setOperationActive(true);
-    return enqueue([this, job = std::move(job), done = std::move(done)]() mutable {
-        job();
-        // After what the job reported: what comes after, then the controls again.
-        reportToWindow([this, done = std::move(done)] {
-            if (done) {
-                done();
-            }
-            setOperationActive(false);
-        });
-    }, id);
+    return enqueue(
+        [this, job = std::move(job), done = std::move(done)]() mutable {
+            job();
+            // After what the job reported: what comes after, then the controls again.
+            reportToWindow([this, done = std::move(done)] {
+                if (done) {
+                    done();
+                }
+                setOperationActive(false);
+            });
+        },
+        id);
 }
 
 LineWorker::JobId LineWorker::post(Job job) {

@@ -23,7 +23,8 @@ SettingsOperations::SettingsOperations(FrameExchange& exchange, Notifier& notifi
 
 template <class Parsed>
 SettingsOperations::TerminalRead<Parsed> SettingsOperations::readFromTerminal(
-    std::uint8_t index, const QByteArray& addresses, std::optional<Parsed> (*parse)(const QByteArray&)) {
+    std::uint8_t index, const QByteArray& addresses,
+    std::optional<Parsed> (*parse)(const QByteArray&)) {
     const QByteArray command = withParameters(exchange_.templates().read, addresses);
     if (!exchange_.sendFrame(command, index)) {
         return {std::nullopt, messages::NoAnswer};
@@ -191,16 +192,14 @@ void SettingsOperations::writeOfflineSettings(std::uint8_t index, const OfflineT
                      OfflineWriteSettleMs, OfflineSettingsLoaded, view);
 }
 
-void SettingsOperations::writeAndReadBack(std::uint8_t index, const QByteArray& pairs,
-                                          int settleMs, const char* confirmation,
-                                          SettingsView& view) {
+void SettingsOperations::writeAndReadBack(std::uint8_t index, const QByteArray& pairs, int settleMs,
+                                          const char* confirmation, SettingsView& view) {
     if (sendAndSettle(index, pairs, settleMs) && readSettings(index, view)) {
         notifier_.showMessage(QString::fromUtf8(confirmation));
     }
 }
 
-bool SettingsOperations::sendAndSettle(std::uint8_t index, const QByteArray& pairs,
-                                       int settleMs) {
+bool SettingsOperations::sendAndSettle(std::uint8_t index, const QByteArray& pairs, int settleMs) {
     const QByteArray command = withParameters(exchange_.templates().write, pairs);
     if (!exchange_.sendFrame(command, index)) {
         return false;

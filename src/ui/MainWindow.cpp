@@ -134,8 +134,8 @@ void MainWindow::addLineControls() {
     lineControls_.add(ui_->actionConnectToPort);
     lineControls_.add(windows_.portDialog.okButton());
     // The selection is the operation's input, taken at its click: nothing retargets it.
-    for (QWidget* control : std::initializer_list<QWidget*>{ui_->ComboBox1, ui_->ComboBox2,
-                                                            ui_->CheckBox3}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui_->ComboBox1, ui_->ComboBox2, ui_->CheckBox3}) {
         lineControls_.add(control);
     }
     // The fields belong to the operation while it runs: it reads and fills them.
@@ -197,8 +197,8 @@ void MainWindow::reopenLostPort() {
 
 void MainWindow::runOperation(std::function<void()> job, std::function<void()> done,
                               LineWorker::JobId* id) {
-    operations_.worker.startOperation(reportingFailures(notifier_, std::move(job)),
-                                      std::move(done), id);
+    operations_.worker.startOperation(reportingFailures(notifier_, std::move(job)), std::move(done),
+                                      id);
 }
 
 void MainWindow::connectControls() {
@@ -324,19 +324,19 @@ void MainWindow::openStoredPort() {
             bool opened = false;
             const QString portName = operations_.portConnection.openStoredPort(opened);
             operations_.worker.reportToWindow([this, setAside, portName, opened] {
-            if (setAside) {
-                notifier_.showMessage(
-                    QStringLiteral("Файл настроек %1 не читается. Он сохранён как %2, "
-                                   "Kalvor начинает с настройками по умолчанию.")
-                        .arg(setAside->first, setAside->second));
-            }
-            windows_.portDialog.showStoredChoice(portName);
-            if (portName != PortStore::NoPort && !opened) {
-                windows_.portDialog.showOpenFailure(operations_.portConnection.openFailure());
-                notifier_.showMessage(portName + QStringLiteral(" UNABLE!"));
-            }
-            showPortState(portName, opened);
-        });
+                if (setAside) {
+                    notifier_.showMessage(
+                        QStringLiteral("Файл настроек %1 не читается. Он сохранён как %2, "
+                                       "Kalvor начинает с настройками по умолчанию.")
+                            .arg(setAside->first, setAside->second));
+                }
+                windows_.portDialog.showStoredChoice(portName);
+                if (portName != PortStore::NoPort && !opened) {
+                    windows_.portDialog.showOpenFailure(operations_.portConnection.openFailure());
+                    notifier_.showMessage(portName + QStringLiteral(" UNABLE!"));
+                }
+                showPortState(portName, opened);
+            });
         },
         started);
 }
@@ -485,8 +485,8 @@ void MainWindow::writeOfflineSettings() {
     });
 }
 
-void MainWindow::runOnSelectedTerminal(
-    const std::function<void(std::uint8_t index)>& operation, LineWorker::JobId* job) {
+void MainWindow::runOnSelectedTerminal(const std::function<void(std::uint8_t index)>& operation,
+                                       LineWorker::JobId* job) {
     const int index = checkedIndex();
     if (index == 0) {
         return;
@@ -558,10 +558,9 @@ void MainWindow::runLineScan(const LineScanRequest& request) {
     // The outcome goes from the worker to the window with the operation's end, which comes
     // whatever becomes of the job.
     auto outcome = std::make_shared<LineScanOutcome>(LineScanOutcome::Stopped);
-    runOperation(
-        [this, request,
-         outcome] { *outcome = operations_.lineScan.run(request, lineScanFromWorker_); },
-        [this, outcome] { windows_.lineScanDialog.scanEnded(*outcome); }, &lineScanJob_);
+    runOperation([this, request,
+                  outcome] { *outcome = operations_.lineScan.run(request, lineScanFromWorker_); },
+                 [this, outcome] { windows_.lineScanDialog.scanEnded(*outcome); }, &lineScanJob_);
 }
 
 void MainWindow::commissionTickedTerminals() {

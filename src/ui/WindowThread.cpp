@@ -14,7 +14,8 @@ void WindowThreadServiceView::clearSettings() {
     worker_.reportToWindow([&view = view_] { view.clearSettings(); });
 }
 void WindowThreadServiceView::showSettings(std::uint8_t index, const ControllerSettings& settings) {
-    worker_.reportToWindow([&view = view_, index, settings] { view.showSettings(index, settings); });
+    worker_.reportToWindow(
+        [&view = view_, index, settings] { view.showSettings(index, settings); });
 }
 void WindowThreadServiceView::clearOfflineSettings() {
     worker_.reportToWindow([&view = view_] { view.clearOfflineSettings(); });
@@ -81,8 +82,7 @@ void WindowThreadCommissioningView::terminalWriteStarts(std::uint8_t index) {
 }
 void WindowThreadCommissioningView::terminalWritten(std::uint8_t index,
                                                     const TerminalWriteResult& result) {
-    worker_.reportToWindow(
-        [&view = view_, index, result] { view.terminalWritten(index, result); });
+    worker_.reportToWindow([&view = view_, index, result] { view.terminalWritten(index, result); });
 }
 
 void WindowThreadMonitorView::showReceived(const QByteArray& bytes) {
