@@ -204,7 +204,7 @@ std::optional<OfflineSettings> parseOfflinePayload(const QByteArray& payload) {
     return offline;
 }
 
-std::optional<std::uint8_t> numberFieldValue(const QString& text) {
+std::optional<std::uint8_t> shownNumberValue(const QString& text) {
     qsizetype pos = 0;
     bool negative = false;
     if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
@@ -223,10 +223,16 @@ std::optional<std::uint8_t> numberFieldValue(const QString& text) {
         // Anything past 255 is refused anyway; stop growing before it could overflow.
         value = std::min(value * 10 + (c - u'0'), 256);
     }
-    if (negative || value < 1 || value > 255) {
+    if (negative || value > 255) {
         return std::nullopt;
     }
     return std::uint8_t(value);
+}
+
+std::optional<std::uint8_t> numberFieldValue(const QString& text) {
+    // A terminal may hold 0, but is never sent it.
+    const auto value = shownNumberValue(text);
+    return value && *value != 0 ? value : std::nullopt;
 }
 
 QString invalidParameterMessage(const QString& labelCaption) {

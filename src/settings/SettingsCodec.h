@@ -113,6 +113,8 @@ std::optional<OfflineSettings> parseOfflinePayload(const QByteArray& payload);
 // A number field as the user typed it: 1..255, or nothing when the text is empty, not a whole
 // decimal number, or out of that range.
 std::optional<std::uint8_t> numberFieldValue(const QString& text);
+// The same for any value a read can show, 0 included: 0..255.
+std::optional<std::uint8_t> shownNumberValue(const QString& text);
 // The refusal of a number field, naming it by the caption of its label.
 QString invalidParameterMessage(const QString& labelCaption);
 

@@ -96,6 +96,22 @@ public:
         }
         return int(number);
     }
+    // A byte as the file writes it: two hexadecimal digits.
+    std::optional<std::uint8_t> hexPair(const char* key) {
+        const auto found = value(key);
+        if (!found) {
+            return std::nullopt;
+        }
+        const QString text = found->toString();
+        const auto byte = found->isString() && text.size() == 2
+                              ? parsePayloadValues(text.toLatin1(), 1)
+                              : std::nullopt;
+        if (!byte) {
+            refuse(key, QStringLiteral("не две шестнадцатеричные цифры"));
+            return std::nullopt;
+        }
+        return byte->front();
+    }
     std::optional<bool> boolean(const char* key) {
         const auto found = value(key);
         if (found && !found->isBool()) {
@@ -140,7 +156,8 @@ private:
 
 FieldsForFile settingsFileFromFields(const SettingsEntry& entry, const OfflineEntry& offline,
                                      std::optional<TerminalRecord> terminal) {
-    const CheckedSettings checked = checkSettingsEntry(entry);
+    // A terminal's settings are kept as read, so a terminal holding a 0 can be backed up too.
+    const CheckedSettings checked = checkSettingsEntry(entry, &shownNumberValue);
     if (!checked.settings) {
         return {std::nullopt, invalidParameterMessage(checked.refused->caption)};
     }
@@ -151,7 +168,7 @@ FieldsForFile settingsFileFromFields(const SettingsEntry& entry, const OfflineEn
         if (field->text.isEmpty()) {
             continue;
         }
-        *time = numberFieldValue(field->text);
+        *time = shownNumberValue(field->text);
         if (!*time) {
             return {std::nullopt, invalidParameterMessage(field->caption)};
         }
@@ -232,7 +249,7 @@ SettingsFileRead parseSettingsFile(const QByteArray& bytes) {
     SettingsFile file;
     Reader settings(root.value(QStringLiteral("settings")).toObject(), QStringLiteral("settings."));
     for (const auto& [key, member] : NumberKeys) {
-        const auto number = settings.integer(key, 1, 255);
+        const auto number = settings.integer(key, 0, 255);
         if (!number) {
             return {std::nullopt, settings.problem()};
         }
@@ -266,11 +283,21 @@ SettingsFileRead parseSettingsFile(const QByteArray& bytes) {
         if (!offlineObject.contains(QLatin1String(key))) {
             continue;
         }
-        const auto number = offline.integer(key, 1, 255);
+        const auto number = offline.integer(key, 0, 255);
         if (!number) {
             return {std::nullopt, offline.problem()};
         }
         *time = std::uint8_t(*number);
+    }
+    if (root.contains(QStringLiteral("terminal"))) {
+        Reader terminal(root.value(QStringLiteral("terminal")).toObject(),
+                        QStringLiteral("terminal."));
+        const auto index = terminal.hexPair("index");
+        const auto typeCode = index ? terminal.hexPair("typeCode") : std::nullopt;
+        if (!typeCode) {
+            return {std::nullopt, terminal.problem()};
+        }
+        file.terminal = TerminalRecord{*index, *typeCode};
     }
     return {file, {}};
 }

@@ -13,7 +13,8 @@ namespace kalvor {
 struct OfflineEntry;
 struct SettingsEntry;
 
-// The terminal the settings were read from, kept for the record only: loading ignores it.
+// The terminal the settings were read from. Its type code tells the model the settings are of;
+// its index is kept for the record only.
 struct TerminalRecord {
     std::uint8_t index = 0;
     std::uint8_t typeCode = 0;
@@ -32,9 +33,8 @@ inline constexpr int SettingsFileFormatVersion = 1;
 // A settings file is a few hundred bytes; anything far larger is not one.
 inline constexpr qint64 SettingsFileSizeLimit = 64 * 1024;
 
-// The fields as a file keeps them, or the message refusing the first field that "Записать"
-// would refuse too; an off-line time may be empty, but not hold something else that cannot
-// be sent.
+// The fields as a file keeps them, or the message refusing the first field that holds what no
+// read could have shown; an off-line time may also be empty.
 struct FieldsForFile {
     std::optional<SettingsFile> file;
     QString refusal;

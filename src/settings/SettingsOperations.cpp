@@ -85,7 +85,8 @@ std::optional<OfflineTimes> SettingsOperations::checkedOfflineTimes(const Offlin
     return times;
 }
 
-CheckedSettings checkSettingsEntry(const SettingsEntry& entry) {
+CheckedSettings checkSettingsEntry(const SettingsEntry& entry,
+                                   std::optional<std::uint8_t> (*fieldValue)(const QString&)) {
     const std::pair<const NumberEntry*, std::uint8_t ControllerSettings::*> checkedInOrder[] = {
         {&entry.relay4Time, &ControllerSettings::relay4Time},
         {&entry.relay3Time, &ControllerSettings::relay3Time},
@@ -95,7 +96,7 @@ CheckedSettings checkSettingsEntry(const SettingsEntry& entry) {
     };
     ControllerSettings settings;
     for (const auto& [field, value] : checkedInOrder) {
-        const auto checked = numberFieldValue(field->text);
+        const auto checked = fieldValue(field->text);
         if (!checked) {
             return {std::nullopt, field};
         }
@@ -138,14 +139,19 @@ TerminalWriteResult SettingsOperations::writeSettingsTo(std::uint8_t index,
 }
 
 bool SettingsOperations::writeSettingsToEach(const ControllerSettings& settings,
-                                             const std::vector<std::uint8_t>& indices,
+                                             std::optional<std::uint8_t> typeCode,
+                                             const std::vector<ScannedTerminal>& terminals,
                                              CommissioningView& view) {
-    for (const std::uint8_t index : indices) {
+    for (const ScannedTerminal& terminal : terminals) {
         if (exchange_.port().stopFlag().requested()) {
             return false;
         }
-        view.terminalWriteStarts(index);
-        view.terminalWritten(index, writeSettingsTo(index, settings));
+        if (typeCode && terminal.typeCode != typeCode) {
+            view.terminalWritten(terminal.index, {TerminalWriteResult::Outcome::OtherModel, {}});
+            continue;
+        }
+        view.terminalWriteStarts(terminal.index);
+        view.terminalWritten(terminal.index, writeSettingsTo(terminal.index, settings));
     }
     return true;
 }

@@ -46,12 +46,14 @@ struct OfflineTimes {
 };
 
 // The settings "Записать" would send, or the first field it would refuse, in the order it
-// checks them.
+// checks them. A settings file takes any number a read can show, with `shownNumberValue`.
 struct CheckedSettings {
     std::optional<ControllerSettings> settings;
     const NumberEntry* refused = nullptr;
 };
-CheckedSettings checkSettingsEntry(const SettingsEntry& entry);
+CheckedSettings checkSettingsEntry(
+    const SettingsEntry& entry,
+    std::optional<std::uint8_t> (*fieldValue)(const QString&) = &numberFieldValue);
 
 // What became of writing the settings to one terminal.
 struct TerminalWriteResult {
@@ -61,6 +63,7 @@ struct TerminalWriteResult {
         Rejected,        // the terminal answered '#' and stored nothing
         NoAnswer,        // nothing acknowledged the write
         ReadBackFailed,  // written, but the read that follows brought nothing usable
+        OtherModel,      // not written: the settings are another model's
     };
     Outcome outcome = Outcome::NoAnswer;
     QStringList differences;  // with ReadBackDifferent, from differingValues()
@@ -69,6 +72,12 @@ struct TerminalWriteResult {
 // The values that `readBack` holds other than `written`, each named with both values, e.g.
 // "Реле 1: записано 20, прочитано 25". The type code is not among them.
 QStringList differingValues(const ControllerSettings& written, const ControllerSettings& readBack);
+
+// A terminal the scan found: its index, and its type code where the scan could read it.
+struct ScannedTerminal {
+    std::uint8_t index = 0;
+    std::optional<std::uint8_t> typeCode;
+};
 
 // The scan window as a write to many terminals reports to it.
 class CommissioningView {
@@ -97,10 +106,14 @@ public:
     // The write of "Записать" to `index`, checked values given, with the same frames, wait and
     // read-back; the outcome is returned instead of shown.
     TerminalWriteResult writeSettingsTo(std::uint8_t index, const ControllerSettings& settings);
-    // Writes the settings to each terminal in turn, as writeSettingsTo(). A stop ends it after
-    // the terminal in flight; false when it did.
+    // Writes the settings to each terminal in turn, as writeSettingsTo(), but only to those of
+    // `typeCode`, the model the settings were read from, where it is known: the boxes another
+    // model disables would send bits it does not have. A stop ends it after the terminal in
+    // flight; false when it did.
     bool writeSettingsToEach(const ControllerSettings& settings,
-                             const std::vector<std::uint8_t>& indices, CommissioningView& view);
+                             std::optional<std::uint8_t> typeCode,
+                             const std::vector<ScannedTerminal>& terminals,
+                             CommissioningView& view);
 
     // The off-line fields' numbers, in the order the write checks them; nothing once the user
     // has been told which one holds something that cannot be sent.

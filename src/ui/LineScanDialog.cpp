@@ -14,6 +14,8 @@ namespace kalvor {
 namespace {
 enum Column { IndexColumn, CharacterColumn, ModelColumn, VersionColumn, NoteColumn, ResultColumn };
 constexpr int ResultTimeRole = Qt::UserRole;
+constexpr int IndexRole = Qt::UserRole;
+constexpr int TypeCodeRole = Qt::UserRole + 1;  // nothing where the scan read none
 
 const QString Conflict = QStringLiteral("конфликт/помехи");
 const QString UnknownModel = QStringLiteral("неизвестна");
@@ -32,7 +34,7 @@ const QString WrittenCount = QStringLiteral("Записано: %1 из %2");
 const QString WritingStopped = QStringLiteral("Запись остановлена. ");
 const QString ReportTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-QString resultText(const TerminalWriteResult& result) {
+QString resultText(const TerminalWriteResult& result, const QString& model) {
     using Outcome = TerminalWriteResult::Outcome;
     switch (result.outcome) {
         case Outcome::ReadBackEqual:
@@ -46,8 +48,34 @@ QString resultText(const TerminalWriteResult& result) {
             return QStringLiteral("Нет ответа");
         case Outcome::ReadBackFailed:
             return QStringLiteral("Записано, но не прочитано");
+        case Outcome::OtherModel:
+            return QStringLiteral("Не записано, другая модель: ") + model;
     }
     return {};
+}
+
+// The table gives no version for some codes ("-----" where it knows no model either): only
+// the code tells one such terminal from another.
+bool versionTellsApart(const TerminalType& type) {
+    return !type.version.isEmpty() && type.version != QStringLiteral("-----");
+}
+
+// The model as a row shows it: with its version, or with its type code where that tells it apart.
+QString modelName(std::optional<std::uint8_t> typeCode) {
+    if (!typeCode) {
+        return UnknownModel;
+    }
+    const TerminalType type = terminalType(*typeCode);
+    if (versionTellsApart(type)) {
+        return type.model + u' ' + type.version;
+    }
+    const QString code = TypeCode.arg(upperHexPair(*typeCode));
+    return type.model.isEmpty() ? code : type.model + QStringLiteral(", ") + code;
+}
+
+std::optional<std::uint8_t> typeCodeOf(const QTableWidgetItem* indexItem) {
+    const QVariant typeCode = indexItem->data(TypeCodeRole);
+    return typeCode.isValid() ? std::optional(std::uint8_t(typeCode.toUInt())) : std::nullopt;
 }
 
 // What a row shows of a finding besides its index.
@@ -69,9 +97,7 @@ RowTexts describe(const ScanFinding& finding) {
         const TerminalType type = terminalType(*finding.typeCode);
         texts.model = type.model;
         texts.version = type.version;
-        // The table gives no version for it ("-----" where it knows no model either): the
-        // code tells one such terminal from another.
-        if (type.version.isEmpty() || type.version == QStringLiteral("-----")) {
+        if (!versionTellsApart(type)) {
             notes.append(TypeCode.arg(upperHexPair(*finding.typeCode)));
         }
     }
@@ -98,14 +124,14 @@ LineScanDialog::LineScanDialog(QWidget* parent)
     connect(ui_->reportButton, &QPushButton::clicked, this, &LineScanDialog::reportRequested);
     connect(ui_->resultTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() == IndexColumn) {
-            Q_EMIT tickedChanged(!tickedIndices().empty());
+            Q_EMIT tickedChanged(!tickedTerminals().empty());
         }
     });
     connect(ui_->allIndicesBox, &QCheckBox::toggled, this, &LineScanDialog::showIndexCount);
     connect(ui_->answerWaitBox, &QSpinBox::valueChanged, this, &LineScanDialog::answerWaitChanged);
     connect(ui_->resultTable, &QTableWidget::cellDoubleClicked, this, [this](int row) {
         Q_EMIT terminalChosen(
-            std::uint8_t(ui_->resultTable->item(row, IndexColumn)->data(Qt::UserRole).toUInt()));
+            std::uint8_t(ui_->resultTable->item(row, IndexColumn)->data(IndexRole).toUInt()));
     });
     showIndexCount();
 }
@@ -180,7 +206,10 @@ void LineScanDialog::found(const ScanFinding& finding) {
     }
     table->setItem(row, ResultColumn, new QTableWidgetItem());
     QTableWidgetItem* indexItem = table->item(row, IndexColumn);
-    indexItem->setData(Qt::UserRole, finding.index);
+    indexItem->setData(IndexRole, finding.index);
+    if (finding.typeCode) {
+        indexItem->setData(TypeCodeRole, *finding.typeCode);
+    }
     // Where terminals answer over each other, a write would reach them all.
     if (finding.answer == ScanFinding::Answer::Terminal) {
         indexItem->setFlags(indexItem->flags() | Qt::ItemIsUserCheckable);
@@ -202,20 +231,20 @@ void LineScanDialog::scanEnded(LineScanOutcome outcome) {
     ui_->statusLabel->setText(summary);
 }
 
-std::vector<std::uint8_t> LineScanDialog::tickedIndices() const {
-    std::vector<std::uint8_t> indices;
+std::vector<ScannedTerminal> LineScanDialog::tickedTerminals() const {
+    std::vector<ScannedTerminal> terminals;
     for (int row = 0; row < ui_->resultTable->rowCount(); ++row) {
         const QTableWidgetItem* item = ui_->resultTable->item(row, IndexColumn);
         if (item->checkState() == Qt::Checked) {
-            indices.push_back(std::uint8_t(item->data(Qt::UserRole).toUInt()));
+            terminals.push_back({std::uint8_t(item->data(IndexRole).toUInt()), typeCodeOf(item)});
         }
     }
-    return indices;
+    return terminals;
 }
 
 int LineScanDialog::rowOf(std::uint8_t index) const {
     for (int row = 0; row < ui_->resultTable->rowCount(); ++row) {
-        if (ui_->resultTable->item(row, IndexColumn)->data(Qt::UserRole).toUInt() == index) {
+        if (ui_->resultTable->item(row, IndexColumn)->data(IndexRole).toUInt() == index) {
             return row;
         }
     }
@@ -233,8 +262,8 @@ void LineScanDialog::showResult(int row, const QString& text, bool good) {
 void LineScanDialog::commissioningRefused(const QString& refusal) {
     commissioningCount_ = 0;
     writtenCount_ = 0;
-    for (const std::uint8_t index : tickedIndices()) {
-        showResult(rowOf(index), NotSent.arg(refusal), false);
+    for (const ScannedTerminal& terminal : tickedTerminals()) {
+        showResult(rowOf(terminal.index), NotSent.arg(refusal), false);
         ++commissioningCount_;
     }
     showCommissioningSummary(true);
@@ -247,7 +276,7 @@ void LineScanDialog::commissioningStarts() {
         ui_->resultTable->item(row, ResultColumn)->setText(QString());
         ui_->resultTable->item(row, ResultColumn)->setData(ResultTimeRole, QVariant());
     }
-    commissioningCount_ = int(tickedIndices().size());
+    commissioningCount_ = int(tickedTerminals().size());
     writtenCount_ = 0;
     ui_->progressBar->setRange(0, commissioningCount_);
     ui_->progressBar->setValue(0);
@@ -263,7 +292,10 @@ void LineScanDialog::terminalWriteStarts(std::uint8_t index) {
 void LineScanDialog::terminalWritten(std::uint8_t index, const TerminalWriteResult& result) {
     const bool written = result.outcome == TerminalWriteResult::Outcome::ReadBackEqual;
     writtenCount_ += written ? 1 : 0;
-    showResult(rowOf(index), resultText(result), written);
+    const int row = rowOf(index);
+    showResult(row,
+               resultText(result, modelName(typeCodeOf(ui_->resultTable->item(row, IndexColumn)))),
+               written);
     ui_->progressBar->setValue(ui_->progressBar->value() + 1);
     ui_->statusLabel->setText(WrittenCount.arg(writtenCount_).arg(commissioningCount_));
 }

@@ -38,7 +38,7 @@ public:
     void found(const ScanFinding& finding) override;
     void scanEnded(LineScanOutcome outcome);
 
-    std::vector<std::uint8_t> tickedIndices() const;
+    std::vector<ScannedTerminal> tickedTerminals() const;
     // The fields' check refused what would be written: nothing goes to any ticked terminal.
     void commissioningRefused(const QString& refusal);
     void commissioningStarts();

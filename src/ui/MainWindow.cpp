@@ -579,8 +579,9 @@ void MainWindow::commissionTickedTerminals() {
     dialog.commissioningStarts();
     auto completed = std::make_shared<bool>(false);
     runOperation(
-        [this, settings = *checked.settings, indices = dialog.tickedIndices(), completed] {
-            *completed = operations_.settings.writeSettingsToEach(settings, indices,
+        [this, settings = *checked.settings, typeCode = settingsPanel_->shownTypeCode(),
+         terminals = dialog.tickedTerminals(), completed] {
+            *completed = operations_.settings.writeSettingsToEach(settings, typeCode, terminals,
                                                                   commissioningFromWorker_);
         },
         [this, completed] { windows_.lineScanDialog.commissioningEnded(*completed); },

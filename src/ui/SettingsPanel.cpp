@@ -68,7 +68,8 @@ OfflineEntry SettingsPanel::offlineEntry() const {
 
 void SettingsPanel::showSettings(const ControllerSettings& settings) {
     showFields(settings, settings.flags.autonomousMode);
-    showTerminalType(settings.typeCode);
+    typeCode_ = settings.typeCode;
+    showTerminalType(terminalType(settings.typeCode));
 }
 
 void SettingsPanel::showFields(const ControllerSettings& settings, bool autonomousMode) {
@@ -97,8 +98,7 @@ void SettingsPanel::showFields(const ControllerSettings& settings, bool autonomo
     c.door2Box->setChecked(settings.sirenAndDoor.door2ClosureCheck);
 }
 
-void SettingsPanel::showTerminalType(std::uint8_t typeCode) {
-    const TerminalType type = terminalType(typeCode);
+void SettingsPanel::showTerminalType(const TerminalType& type) {
     controls_.modelEdit->setText(type.model);
     controls_.versionEdit->setText(type.version);
     // The boxes keep their ticks; only whether the user may change them follows the model.
@@ -114,6 +114,7 @@ void SettingsPanel::showTerminalType(std::uint8_t typeCode) {
 
 void SettingsPanel::clearSettings() {
     const Controls& c = controls_;
+    typeCode_.reset();
     for (QLineEdit* edit : {c.modelEdit, c.versionEdit, c.relay1Time.edit, c.relay2Time.edit,
                             c.prohibition.edit, c.relay3Time.edit, c.relay4Time.edit}) {
         edit->clear();
@@ -201,15 +202,25 @@ void SettingsPanel::applyPreset(const ConfiguratorPreset& preset) {
 }
 
 void SettingsPanel::applySettingsFile(const SettingsFile& file) {
-    const Controls& c = controls_;
+    // Cleared first as by a read, so that the mode boxes' rules leave the same boxes enabled.
+    clearSettings();
     const ModeFlags& flags = file.settings.flags;
     // As a user's click: autonomous mode only where off-line mode lets it be ticked.
     showFields(file.settings, flags.autonomousMode && flags.offlineMode);
-    if (c.autonomousModeBox->isChecked()) {
-        for (const auto& [field, time] : {std::pair{&c.cardWaitTime, file.cardWaitTime},
-                                          std::pair{&c.memoryEraseTime, file.memoryEraseTime}}) {
-            field->edit->setText(time ? QString::number(*time) : QString());
-        }
+    if (file.terminal) {
+        typeCode_ = file.terminal->typeCode;
+        showTerminalType(terminalType(*typeCode_));
+    } else {
+        showTerminalType(TerminalType{});
+    }
+    // The times are the file's whatever the mode: ticking autonomous mode makes them usable. The
+    // master card number shown was another terminal's.
+    clearOfflineSettings();
+    if (file.cardWaitTime) {
+        showNumber(controls_.cardWaitTime, *file.cardWaitTime);
+    }
+    if (file.memoryEraseTime) {
+        showNumber(controls_.memoryEraseTime, *file.memoryEraseTime);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <array>
+#include <cstdint>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -15,6 +17,7 @@ namespace kalvor {
 class LineControls;
 struct ConfiguratorPreset;
 struct SettingsFile;
+struct TerminalType;
 
 // The main window's settings groups: the controller's settings, the off-line settings, and
 // the click rules that tie the mode boxes to the off-line group. The settings have no copy
@@ -68,9 +71,13 @@ public:
     // as their ticks change, in the order the controls are set.
     void applyPreset(const ConfiguratorPreset& preset);
 
-    // Fills the settings and off-line fields from a settings file as the user would type and
-    // tick them; the off-line times only where autonomous mode lets them be typed.
+    // Fills the settings and off-line fields from a settings file as a read of its terminal
+    // shows them, the model included; the boxes tick as the user would tick them.
     void applySettingsFile(const SettingsFile& file);
+
+    // The type code of the terminal the fields were read or loaded from; nothing once they were
+    // cleared, or when they came from a file that names no terminal.
+    std::optional<std::uint8_t> shownTypeCode() const { return typeCode_; }
 
     void offlineModeClicked();
     void autonomousModeClicked();
@@ -78,10 +85,11 @@ public:
 private:
     // Every settings field but the terminal's type; the autonomous-mode tick as given.
     void showFields(const ControllerSettings& settings, bool autonomousMode);
-    void showTerminalType(std::uint8_t typeCode);
+    void showTerminalType(const TerminalType& type);
 
     Controls controls_;
     LineControls& lineControls_;
+    std::optional<std::uint8_t> typeCode_;
 };
 
 }  // namespace kalvor

@@ -4,6 +4,7 @@
 #include "Frames.h"
 #include "ProgramFixture.h"
 #include "service/ScanReport.h"
+#include "settings/SettingsFile.h"
 #include "ui/LineScanDialog.h"
 
 #include <QAction>
@@ -55,10 +56,18 @@ struct ScanWindow {
     QTableWidget* table = dialog.findChild<QTableWidget*>(QStringLiteral("resultTable"));
     QPushButton* commissionButton = dialog.commissionButton();
 
-    explicit ScanWindow(const QList<char>& indices)
-        : fixture(QStringLiteral("COM1"), [&indices](sim::VirtualLine& line) {
+    // Terminals not in `typeCodes` are of the model ЛИРС2-3К b4.2; 0 stands for one whose type
+    // the scan cannot read.
+    explicit ScanWindow(const QList<char>& indices, const QMap<char, int>& typeCodes = {})
+        : fixture(QStringLiteral("COM1"), [&indices, &typeCodes](sim::VirtualLine& line) {
               for (const char index : indices) {
-                  line.addTerminal(index, 0x15);
+                  const int typeCode = typeCodes.value(index, 0x15);
+                  sim::Terminal& terminal = line.addTerminal(index, std::uint8_t(typeCode));
+                  if (typeCode == 0) {
+                      sim::TerminalFaults probeOnly;
+                      probeOnly.answerLimit = 1;
+                      terminal.setFaults(probeOnly);
+                  }
               }
           }) {
         fixture.find<QAction>("actionLineScan")->trigger();
@@ -107,7 +116,11 @@ class CommissioningTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void eachTickedTerminalGetsItsResult();
+    void aDifferentReadBackNamesTheValues_data();
     void aDifferentReadBackNamesTheValues();
+    void onlyTerminalsOfTheFieldsModelAreWritten_data();
+    void onlyTerminalsOfTheFieldsModelAreWritten();
+    void theModelIsTheOneAtTheClick();
     void refusedFieldsAreToldOnceAndNothingIsSent();
     void stopEndsAfterTheTerminalInFlight();
     void theReportListsTheResults();
@@ -145,18 +158,114 @@ void CommissioningTest::eachTickedTerminalGetsItsResult() {
     QCOMPARE(w.fixture.texts({"Edit3", "Edit10"}), (QStringList{"20", "24"}));
 }
 
+void CommissioningTest::aDifferentReadBackNamesTheValues_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("difference");
+    // Sent: relay times 20 to 24, off-line and autonomous mode, input 1 polled.
+    QTest::newRow("Реле 1") << 0x10 << 25 << "Реле 1: записано 20, прочитано 25";
+    QTest::newRow("Реле 2") << 0x11 << 0 << "Реле 2: записано 21, прочитано 0";
+    QTest::newRow("Запрет") << 0x12 << 255 << "Запрет: записано 22, прочитано 255";
+    QTest::newRow("Реле 3") << 0x16 << 1 << "Реле 3: записано 23, прочитано 1";
+    QTest::newRow("Реле 4") << 0x17 << 124 << "Реле 4: записано 24, прочитано 124";
+    QTest::newRow("Флаги") << 0x13 << 0x41 << "Флаги: записано 60, прочитано 41";
+    QTest::newRow("Управление") << 0x18 << 0x81 << "Управление: записано 00, прочитано 81";
+    QTest::newRow("Опрос входа") << 0x19 << 0x00 << "Опрос входа: записано 01, прочитано 00";
+    QTest::newRow("Сирена и двери") << 0x1A << 0x0A << "Сирена и двери: записано 00, прочитано 0A";
+}
+
 void CommissioningTest::aDifferentReadBackNamesTheValues() {
+    QFETCH(int, address);
+    QFETCH(int, kept);
+    QFETCH(QString, difference);
     ScanWindow w({'G'});
-    // The terminal keeps another relay 1 time than it was sent.
-    w.fixture.line.setWriteHook([&w](const QByteArray& bytes) {
+    // The terminal keeps another value than it was sent.
+    w.fixture.line.setWriteHook([&w, address, kept](const QByteArray& bytes) {
         if (bytes.startsWith(frames::command('G', "!").chopped(1))) {
-            w.fixture.line.terminal(0).setMemory(0x10, 25);
+            w.fixture.line.terminal(0).setMemory(std::uint8_t(address), std::uint8_t(kept));
         }
     });
     w.tick('G');
     w.commissionButton->click();
-    QCOMPARE(w.results(), QStringList{"Прочитано другое: Реле 1: записано 20, прочитано 25"});
+    QCOMPARE(w.results(), QStringList{QStringLiteral("Прочитано другое: ") + difference});
     QCOMPARE(w.status(), QStringLiteral("Записано: 0 из 1"));
+}
+
+void CommissioningTest::onlyTerminalsOfTheFieldsModelAreWritten_data() {
+    QTest::addColumn<QString>("source");  // "read" from G, or a file of the type code given
+    QTest::addColumn<int>("fileType");    // -1: a file that names no terminal
+    QTest::addColumn<QStringList>("results");
+    const QString notWritten = QStringLiteral("Не записано, другая модель: ");
+    QTest::newRow("read from a ЛИРС2-3К b4.2") << "read" << 0
+                                               << QStringList{Written,
+                                                              notWritten + "ЛИРС2-12К V1.11",
+                                                              Written,
+                                                              notWritten + "ЛИРС3-3K, код типа 53",
+                                                              notWritten + "код типа 70",
+                                                              notWritten + "неизвестна"};
+    QTest::newRow("file of a ЛИРС2-12К V1.11")
+        << "file" << 0x20
+        << QStringList{notWritten + "ЛИРС2-3К b4.2", Written,
+                       notWritten + "ЛИРС2-3К b4.2", notWritten + "ЛИРС3-3K, код типа 53",
+                       notWritten + "код типа 70",   notWritten + "неизвестна"};
+    // Nothing tells the fields' model: every ticked terminal is written.
+    QTest::newRow("file naming no terminal")
+        << "file" << -1 << QStringList{Written, Written, Written, Written, Written, "Нет ответа"};
+}
+
+void CommissioningTest::onlyTerminalsOfTheFieldsModelAreWritten() {
+    QFETCH(QString, source);
+    QFETCH(int, fileType);
+    QFETCH(QStringList, results);
+    ScanWindow w({'G', 'H', 'K', 'M', 'P', 'Q'}, {{'H', 0x20}, {'M', 0x53}, {'P', 0x70}, {'Q', 0}});
+    if (source == QStringLiteral("read")) {
+        w.fixture.find<QPushButton>("Button3")->click();
+    } else {
+        SettingsFile file;
+        file.settings.relay1Time = file.settings.relay2Time = file.settings.prohibition = 20;
+        file.settings.relay3Time = file.settings.relay4Time = 20;
+        file.settings.flags.autoOfflineChange = true;
+        file.settings.sirenAndDoor.sirenOnSensor1 = true;
+        if (fileType >= 0) {
+            file.terminal = TerminalRecord{'H', std::uint8_t(fileType)};
+        }
+        QTemporaryDir dir;
+        w.fixture.fileChooser.answer = dir.filePath(QStringLiteral("model.kalvor.json"));
+        QVERIFY(saveSettingsFile(file, QDateTime::currentDateTime(), w.fixture.fileChooser.answer)
+                    .isEmpty());
+        w.fixture.find<QAction>("actionLoadSettings")->trigger();
+    }
+    QCOMPARE(w.fixture.notifier.messages, QStringList{});
+    w.fixture.clearRecords();
+    for (const char index : {'G', 'H', 'K', 'M', 'P', 'Q'}) {
+        w.tick(index);
+    }
+    w.commissionButton->click();
+    QCOMPARE(w.results(), results);
+    QCOMPARE(w.status(), QStringLiteral("Записано: %1 из 6").arg(results.count(Written)));
+    for (int row = 0; row < results.size(); ++row) {
+        if (results[row].startsWith(QStringLiteral("Не записано"))) {
+            QCOMPARE(framesTo(w.fixture, "GHKMPQ"[row]), QList<QByteArray>{});
+        }
+    }
+}
+
+void CommissioningTest::theModelIsTheOneAtTheClick() {
+    ScanWindow w({'G', 'H'}, {{'H', 0x20}});
+    w.fixture.find<QPushButton>("Button3")->click();
+    // The fields are cleared while the first terminal is being written: the model they came
+    // from still decides for the second.
+    w.fixture.line.setWriteHook([&w](const QByteArray& bytes) {
+        if (bytes == frames::settingsRead('G')) {
+            w.fixture.find<QPushButton>("Button5")->click();
+        }
+    });
+    w.tick('G');
+    w.tick('H');
+    w.commissionButton->click();
+    QCOMPARE(w.results(), (QStringList{Written, "Не записано, другая модель: ЛИРС2-12К V1.11"}));
+    QCOMPARE(framesTo(w.fixture, 'H'), QList<QByteArray>{});
+    QCOMPARE(w.fixture.texts({"Edit1", "Edit3"}), (QStringList{"", ""}));
 }
 
 void CommissioningTest::refusedFieldsAreToldOnceAndNothingIsSent() {

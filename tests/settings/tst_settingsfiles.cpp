@@ -78,24 +78,42 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A good file, with one value of its "settings" object changed or, with an undefined value,
-// taken out.
-QByteArray goodFileWith(const char* key = nullptr, const QJsonValue& value = {}) {
+// Every relay time and "Запрет" 20, off-line mode ticked; the model of the terminal given.
+SettingsFile fileOf(std::optional<std::uint8_t> typeCode) {
     SettingsFile file;
     file.settings.relay1Time = file.settings.relay2Time = file.settings.prohibition = 20;
     file.settings.relay3Time = file.settings.relay4Time = 20;
     file.settings.flags.offlineMode = true;
+    if (typeCode) {
+        file.terminal = TerminalRecord{'G', *typeCode};
+    }
+    return file;
+}
+
+// A good file, with one value changed or, with an undefined value, taken out; `place` names
+// the object and the key, as in "settings.relay4Time".
+QByteArray goodFileWith(const QString& place = {}, const QJsonValue& value = {}) {
+    SettingsFile file = fileOf(0x15);
+    file.cardWaitTime = 10;
+    file.memoryEraseTime = 200;
     QJsonObject root = QJsonDocument::fromJson(settingsFileJson(file, QDateTime())).object();
-    if (key != nullptr) {
-        QJsonObject settings = root.value(QStringLiteral("settings")).toObject();
+    if (!place.isEmpty()) {
+        const QString objectName = place.section(u'.', 0, 0);
+        const QString key = place.section(u'.', 1);
+        QJsonObject object = root.value(objectName).toObject();
         if (value.isUndefined()) {
-            settings.remove(QLatin1String(key));
+            object.remove(key);
         } else {
-            settings.insert(QLatin1String(key), value);
+            object.insert(key, value);
         }
-        root.insert(QStringLiteral("settings"), settings);
+        root.insert(objectName, object);
     }
     return QJsonDocument(root).toJson();
+}
+
+bool writeFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 }  // namespace
 
@@ -104,8 +122,15 @@ class SettingsFilesTest : public QObject {
 private Q_SLOTS:
     void savingAndLoadingGiveTheFieldsBack();
     void loadingTicksAsTheUserWould();
-    void saveRefusesWhatWriteWouldRefuse_data();
-    void saveRefusesWhatWriteWouldRefuse();
+    void aTerminalHoldingZeroIsKeptAsRead_data();
+    void aTerminalHoldingZeroIsKeptAsRead();
+    void offlineTimesLoadWhateverTheMode_data();
+    void offlineTimesLoadWhateverTheMode();
+    void loadingShowsTheFilesModel_data();
+    void loadingShowsTheFilesModel();
+    void filesOfTheFirstFormatStillLoad();
+    void saveRefusesWhatNoReadCanShow_data();
+    void saveRefusesWhatNoReadCanShow();
     void badFilesAreRefusedAndTheFieldsStay_data();
     void badFilesAreRefusedAndTheFieldsStay();
 
@@ -148,8 +173,8 @@ void SettingsFilesTest::savingAndLoadingGiveTheFieldsBack() {
 
 void SettingsFilesTest::loadingTicksAsTheUserWould() {
     ProgramFixture fixture;
-    // Autonomous mode ticked, then a file without off-line mode: the rule unticks, empties and
-    // disables the off-line group, and the file's off-line times go nowhere.
+    // Autonomous mode ticked, then a file without off-line mode: the rule unticks and disables
+    // the off-line group, which still takes the file's off-line times.
     fixture.find<QCheckBox>("CheckBox2")->click();
     fixture.find<QCheckBox>("CheckBox5")->click();
     fixture.find<QLineEdit>("Edit8")->setText(QStringLiteral("7"));
@@ -162,13 +187,231 @@ void SettingsFilesTest::loadingTicksAsTheUserWould() {
     QVERIFY(saveSettingsFile(file, QDateTime::currentDateTime(), path).isEmpty());
     loadFrom(fixture, path);
     const Fields loaded = fieldsOf(fixture);
-    QCOMPARE(loaded.texts, (QStringList{"1", "1", "1", "1", "1", "", ""}));
+    QCOMPARE(loaded.texts, (QStringList{"1", "1", "1", "1", "1", "10", ""}));
     QCOMPARE(loaded.ticked, QStringList{});
     QVERIFY(!loaded.enabled.contains(QStringLiteral("CheckBox5")));
     QVERIFY(!loaded.enabled.contains(QStringLiteral("Edit8")));
 }
 
-void SettingsFilesTest::saveRefusesWhatWriteWouldRefuse_data() {
+void SettingsFilesTest::aTerminalHoldingZeroIsKeptAsRead_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("writeButton");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("relay 1") << 0x10 << "Edit3"
+                             << "Button4"
+                             << "Реле 1";
+    QTest::newRow("Запрет") << 0x12 << "Edit5"
+                            << "Button4"
+                            << "Запрет";
+    QTest::newRow("relay 4") << 0x17 << "Edit10"
+                             << "Button4"
+                             << "Реле 4";
+    QTest::newRow("card wait") << 0x14 << "Edit8"
+                               << "Button9"
+                               << "Ожидание карточки";
+    QTest::newRow("memory erase") << 0x15 << "Edit9"
+                                  << "Button9"
+                                  << "Стирание памяти";
+}
+
+void SettingsFilesTest::aTerminalHoldingZeroIsKeptAsRead() {
+    QFETCH(int, address);
+    QFETCH(QString, edit);
+    QFETCH(QString, writeButton);
+    QFETCH(QString, caption);
+    ProgramFixture fixture(QStringLiteral("COM1"), [address](sim::VirtualLine& line) {
+        putTerminalOnLine(line);
+        line.terminal(0).setMemory(std::uint8_t(address), 0);
+    });
+    fixture.find<QPushButton>("Button3")->click();
+    const Fields read = fieldsOf(fixture);
+    QCOMPARE(fixture.texts({edit}), QStringList{"0"});
+    fixture.clearRecords();
+
+    const QString path = dir_.filePath(QStringLiteral("zero.kalvor.json"));
+    saveTo(fixture, path);
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QVERIFY(QFile::exists(path));
+    fixture.find<QPushButton>("Button5")->click();
+    loadFrom(fixture, path);
+    QCOMPARE(fieldsOf(fixture), read);
+
+    // As after the read, the write refuses what it cannot send.
+    fixture.find<QPushButton>(writeButton.toLatin1().constData())->click();
+    QCOMPARE(fixture.notifier.messages,
+             QStringList{QStringLiteral("Недопустимое значение параметра '%1'!").arg(caption)});
+    QCOMPARE(fixture.frames(), QList<QByteArray>{});
+}
+
+void SettingsFilesTest::offlineTimesLoadWhateverTheMode_data() {
+    QTest::addColumn<bool>("offlineMode");
+    QTest::addColumn<bool>("autonomousMode");
+    QTest::addColumn<bool>("withMemoryErase");
+    QTest::addColumn<QStringList>("times");  // Edit8, Edit9
+    QTest::newRow("neither mode") << false << false << true << QStringList{"10", "200"};
+    QTest::newRow("off-line mode alone") << true << false << true << QStringList{"10", "200"};
+    QTest::newRow("autonomous mode") << true << true << true << QStringList{"10", "200"};
+    QTest::newRow("one time in the file") << true << false << false << QStringList{"10", ""};
+}
+
+void SettingsFilesTest::offlineTimesLoadWhateverTheMode() {
+    QFETCH(bool, offlineMode);
+    QFETCH(bool, autonomousMode);
+    QFETCH(bool, withMemoryErase);
+    QFETCH(QStringList, times);
+    ProgramFixture fixture;
+    // Times typed before are not the file's.
+    fixture.find<QCheckBox>("CheckBox2")->click();
+    fixture.find<QCheckBox>("CheckBox5")->click();
+    fixture.find<QLineEdit>("Edit8")->setText(QStringLiteral("7"));
+    fixture.find<QLineEdit>("Edit9")->setText(QStringLiteral("8"));
+    SettingsFile file = fileOf(std::nullopt);
+    file.settings.flags.offlineMode = offlineMode;
+    file.settings.flags.autonomousMode = autonomousMode;
+    file.cardWaitTime = 10;
+    if (withMemoryErase) {
+        file.memoryEraseTime = 200;
+    }
+    const QString path = dir_.filePath(QStringLiteral("times.kalvor.json"));
+    QVERIFY(saveSettingsFile(file, QDateTime::currentDateTime(), path).isEmpty());
+    loadFrom(fixture, path);
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QCOMPARE(fixture.texts({"Edit8", "Edit9"}), times);
+    QCOMPARE(fixture.find<QLineEdit>("Edit8")->isEnabled(), autonomousMode);
+
+    // Ticking autonomous mode makes them the times to write.
+    if (!offlineMode) {
+        fixture.find<QCheckBox>("CheckBox2")->click();
+    }
+    if (!autonomousMode) {
+        fixture.find<QCheckBox>("CheckBox5")->click();
+    }
+    QCOMPARE(fixture.texts({"Edit8", "Edit9"}), times);
+    QVERIFY(fixture.find<QLineEdit>("Edit8")->isEnabled());
+}
+
+void SettingsFilesTest::loadingShowsTheFilesModel_data() {
+    QTest::addColumn<int>("readType");
+    QTest::addColumn<int>("fileType");  // -1: the file names no terminal
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("enabled");
+    const QStringList all = {"CheckBox5",  "CheckBox21", "CheckBox24",
+                             "CheckBox25", "CheckBox27", "CheckBox28"};
+    QTest::newRow("b3.4 after b4.2") << 0x15 << 0x10 << "ЛИРС2-3К"
+                                     << "b3.4-b3.6" << QStringList{"CheckBox5"};
+    QTest::newRow("b4.2 after b3.4") << 0x10 << 0x15 << "ЛИРС2-3К"
+                                     << "b4.2" << all;
+    QTest::newRow("ЛИРС2-12К after b4.2") << 0x15 << 0x21 << "ЛИРС2-12К"
+                                          << "V1.2" << QStringList{"CheckBox21"};
+    QTest::newRow("ЛИРС3-3K after ЛИРС2-12К") << 0x20 << 0x50 << "ЛИРС3-3K"
+                                              << "V1.0" << all;
+    QTest::newRow("ЛИРС3-3K without a version") << 0x20 << 0x53 << "ЛИРС3-3K"
+                                                << "" << all;
+    QTest::newRow("unknown code") << 0x15 << 0x40 << "-----"
+                                  << "-----" << QStringList{"CheckBox5"};
+    QTest::newRow("code above the table") << 0x15 << 0x70 << ""
+                                          << "" << QStringList{"CheckBox5"};
+    QTest::newRow("no terminal in the file") << 0x15 << -1 << ""
+                                             << "" << QStringList{"CheckBox5"};
+}
+
+void SettingsFilesTest::loadingShowsTheFilesModel() {
+    QFETCH(int, readType);
+    QFETCH(int, fileType);
+    QFETCH(QString, model);
+    QFETCH(QString, version);
+    QFETCH(QStringList, enabled);
+    const QStringList modelBoxes = {"CheckBox5",  "CheckBox21", "CheckBox24",
+                                    "CheckBox25", "CheckBox27", "CheckBox28"};
+    const auto shownModel = [&modelBoxes](ProgramFixture& fixture) {
+        QStringList shown = fixture.texts({"Edit1", "Edit2"});
+        for (const QString& name : modelBoxes) {
+            if (fixture.find<QCheckBox>(name.toLatin1().constData())->isEnabled()) {
+                shown.append(name);
+            }
+        }
+        return shown;
+    };
+    // The terminal read before works autonomously, as the file's does.
+    ProgramFixture fixture(QStringLiteral("COM1"), [readType](sim::VirtualLine& line) {
+        line.addTerminal('G', std::uint8_t(readType)).setMemory(0x13, 0x60);
+    });
+    fixture.find<QPushButton>("Button3")->click();
+    SettingsFile file = fileOf(fileType < 0 ? std::nullopt : std::optional(std::uint8_t(fileType)));
+    file.settings.flags.autonomousMode = true;
+    const QString path = dir_.filePath(QStringLiteral("model.kalvor.json"));
+    QVERIFY(saveSettingsFile(file, QDateTime::currentDateTime(), path).isEmpty());
+    loadFrom(fixture, path);
+    const QStringList loaded = shownModel(fixture);
+    QCOMPARE(loaded, QStringList({model, version}) + enabled);
+    QCOMPARE(fixture.ticked({"CheckBox2", "CheckBox5"}), (QStringList{"CheckBox2", "CheckBox5"}));
+
+    if (fileType >= 0) {
+        // A read of a terminal of the file's type, holding the file's settings, shows the same.
+        sim::Terminal& terminal = fixture.line.terminal(0);
+        terminal.setMemory(0x01, std::uint8_t(fileType));
+        for (const int address : {0x10, 0x11, 0x12, 0x16, 0x17}) {
+            terminal.setMemory(std::uint8_t(address), 20);
+        }
+        fixture.find<QPushButton>("Button3")->click();
+        QCOMPARE(shownModel(fixture), loaded);
+    }
+}
+
+void SettingsFilesTest::filesOfTheFirstFormatStillLoad() {
+    // As the first version of the format wrote it after a read of a ЛИРС3-3K.
+    const QByteArray saved = R"({
+    "format": "Kalvor settings",
+    "formatVersion": 1,
+    "offline": {
+        "cardWaitTime": 12,
+        "memoryEraseTime": 34
+    },
+    "saved": "2024-05-06T07:08:09Z",
+    "settings": {
+        "autoOfflineChange": true,
+        "autonomousMode": true,
+        "door1ClosureCheck": false,
+        "door2ClosureCheck": true,
+        "inputControl": [2, 7],
+        "inputPoll": [],
+        "offlineMode": true,
+        "prohibition": 3,
+        "readerBlocking": false,
+        "relay1OffBySensor": true,
+        "relay1Time": 1,
+        "relay2OffBySensor": false,
+        "relay2Time": 2,
+        "relay3Time": 4,
+        "relay4Time": 255,
+        "sirenOnSensor1": false,
+        "sirenOnSensor2": true
+    },
+    "terminal": {
+        "character": "Z",
+        "index": "5A",
+        "model": "ЛИРС3-3K",
+        "typeCode": "50",
+        "version": "V1.0"
+    }
+}
+)";
+    ProgramFixture fixture;
+    const QString path = dir_.filePath(QStringLiteral("first.kalvor.json"));
+    QVERIFY(writeFile(path, saved));
+    loadFrom(fixture, path);
+    QCOMPARE(fixture.notifier.messages, QStringList{});
+    QCOMPARE(fixture.texts({"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit10", "Edit8",
+                            "Edit9"}),
+             (QStringList{"ЛИРС3-3K", "V1.0", "1", "2", "3", "4", "255", "12", "34"}));
+    QCOMPARE(fixture.ticked(Boxes),
+             (QStringList{"CheckBox2", "CheckBox5", "CheckBox21", "CheckBox22", "CheckBox25",
+                          "CheckBox28", "CheckBox6", "CheckBox11"}));
+}
+
+void SettingsFilesTest::saveRefusesWhatNoReadCanShow_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
@@ -178,12 +421,18 @@ void SettingsFilesTest::saveRefusesWhatWriteWouldRefuse_data() {
     QTest::newRow("prohibition not a number") << "Edit5"
                                               << "2a"
                                               << "Недопустимое значение параметра 'Запрет'!";
-    QTest::newRow("card wait 0") << "Edit8"
-                                 << "0"
-                                 << "Недопустимое значение параметра 'Ожидание карточки'!";
+    QTest::newRow("relay 1 empty") << "Edit3"
+                                   << ""
+                                   << "Недопустимое значение параметра 'Реле 1'!";
+    QTest::newRow("card wait above 255") << "Edit8"
+                                         << "256"
+                                         << "Недопустимое значение параметра 'Ожидание карточки'!";
+    QTest::newRow("memory erase negative") << "Edit9"
+                                           << "-1"
+                                           << "Недопустимое значение параметра 'Стирание памяти'!";
 }
 
-void SettingsFilesTest::saveRefusesWhatWriteWouldRefuse() {
+void SettingsFilesTest::saveRefusesWhatNoReadCanShow() {
     QFETCH(QString, edit);
     QFETCH(QString, text);
     QFETCH(QString, message);
@@ -210,18 +459,35 @@ void SettingsFilesTest::badFilesAreRefusedAndTheFieldsStay_data() {
     QTest::newRow("newer format") << QJsonDocument(newer).toJson()
                                   << "версия формата 2 новее той, что понимает программа (1)";
     QTest::newRow("relay time out of range")
-        << goodFileWith("relay4Time", 300)
-        << "«settings.relay4Time» = 300, а должно быть от 1 до 255";
-    QTest::newRow("relay time 0") << goodFileWith("relay1Time", 0)
-                                  << "«settings.relay1Time» = 0, а должно быть от 1 до 255";
-    QTest::newRow("number as text") << goodFileWith("prohibition", QStringLiteral("20"))
+        << goodFileWith("settings.relay4Time", 300)
+        << "«settings.relay4Time» = 300, а должно быть от 0 до 255";
+    QTest::newRow("relay time negative") << goodFileWith("settings.relay1Time", -1)
+                                         << "«settings.relay1Time» = -1, а должно быть от 0 до 255";
+    QTest::newRow("number as text") << goodFileWith("settings.prohibition", QStringLiteral("20"))
                                     << "«settings.prohibition» не целое число";
-    QTest::newRow("tick as text") << goodFileWith("readerBlocking", QStringLiteral("yes"))
+    QTest::newRow("tick as text") << goodFileWith("settings.readerBlocking", QStringLiteral("yes"))
                                   << "«settings.readerBlocking» не true и не false";
-    QTest::newRow("no such input") << goodFileWith("inputPoll", QJsonArray{1, 9})
+    QTest::newRow("no such input") << goodFileWith("settings.inputPoll", QJsonArray{1, 9})
                                    << "«settings.inputPoll» не список разных номеров входов 1..8";
-    QTest::newRow("value missing")
-        << goodFileWith("relay3Time", QJsonValue::Undefined) << "«settings.relay3Time» отсутствует";
+    QTest::newRow("value missing") << goodFileWith("settings.relay3Time", QJsonValue::Undefined)
+                                   << "«settings.relay3Time» отсутствует";
+    QTest::newRow("off-line time above 255")
+        << goodFileWith("offline.cardWaitTime", 256)
+        << "«offline.cardWaitTime» = 256, а должно быть от 0 до 255";
+    QTest::newRow("off-line time negative")
+        << goodFileWith("offline.memoryEraseTime", -1)
+        << "«offline.memoryEraseTime» = -1, а должно быть от 0 до 255";
+    QTest::newRow("off-line time as text")
+        << goodFileWith("offline.cardWaitTime", QStringLiteral("10"))
+        << "«offline.cardWaitTime» не целое число";
+    QTest::newRow("off-line time a fraction") << goodFileWith("offline.memoryEraseTime", 2.5)
+                                              << "«offline.memoryEraseTime» не целое число";
+    QTest::newRow("type code not hex") << goodFileWith("terminal.typeCode", QStringLiteral("1G"))
+                                       << "«terminal.typeCode» не две шестнадцатеричные цифры";
+    QTest::newRow("type code as a number") << goodFileWith("terminal.typeCode", 21)
+                                           << "«terminal.typeCode» не две шестнадцатеричные цифры";
+    QTest::newRow("type code missing") << goodFileWith("terminal.typeCode", QJsonValue::Undefined)
+                                       << "«terminal.typeCode» отсутствует";
     QTest::newRow("truncated") << good.left(good.size() / 2) << "это не JSON (";
     QTest::newRow("empty") << QByteArray("") << "файл пуст";
     QTest::newRow("huge") << QByteArray(SettingsFileSizeLimit + 1, ' ') + good
@@ -240,9 +506,7 @@ void SettingsFilesTest::badFilesAreRefusedAndTheFieldsStay() {
     const QString path = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()) +
                                        QStringLiteral(".kalvor.json"));
     if (!contents.isNull()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(contents);
+        QVERIFY(writeFile(path, contents));
     }
     loadFrom(fixture, path);
     QCOMPARE(fixture.notifier.messages.size(), 1);

@@ -213,32 +213,37 @@ void TestSettingsLogic::inputAndSirenBytes() {
 void TestSettingsLogic::numberFields_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expected");  // 0: refused
+    QTest::addColumn<int>("shown");     // as a read may show it, 0 included; -1: refused
 
-    QTest::newRow("smallest") << "1" << 1;
-    QTest::newRow("largest") << "255" << 255;
-    QTest::newRow("leading zero") << "020" << 20;
-    QTest::newRow("plus sign") << "+5" << 5;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("zero") << "0" << 0;
-    QTest::newRow("256") << "256" << 0;
-    QTest::newRow("300") << "300" << 0;
-    QTest::newRow("negative") << "-1" << 0;
-    QTest::newRow("minus zero") << "-0" << 0;
-    QTest::newRow("sign alone") << "-" << 0;
-    QTest::newRow("text") << "abc" << 0;
-    QTest::newRow("digits then a letter") << "12a" << 0;
-    QTest::newRow("leading blank") << " 12" << 0;
-    QTest::newRow("trailing blank") << "12 " << 0;
-    QTest::newRow("fraction") << "1.5" << 0;
-    QTest::newRow("hex notation") << "$1F" << 0;
-    QTest::newRow("non-Latin digit") << QStringLiteral("٣") << 0;
-    QTest::newRow("too long to fit an int") << "99999999999999999999" << 0;
+    QTest::newRow("smallest") << "1" << 1 << 1;
+    QTest::newRow("largest") << "255" << 255 << 255;
+    QTest::newRow("leading zero") << "020" << 20 << 20;
+    QTest::newRow("plus sign") << "+5" << 5 << 5;
+    QTest::newRow("empty") << "" << 0 << -1;
+    QTest::newRow("zero") << "0" << 0 << 0;
+    QTest::newRow("plus zero") << "+0" << 0 << 0;
+    QTest::newRow("256") << "256" << 0 << -1;
+    QTest::newRow("300") << "300" << 0 << -1;
+    QTest::newRow("negative") << "-1" << 0 << -1;
+    QTest::newRow("minus zero") << "-0" << 0 << -1;
+    QTest::newRow("sign alone") << "-" << 0 << -1;
+    QTest::newRow("text") << "abc" << 0 << -1;
+    QTest::newRow("digits then a letter") << "12a" << 0 << -1;
+    QTest::newRow("leading blank") << " 12" << 0 << -1;
+    QTest::newRow("trailing blank") << "12 " << 0 << -1;
+    QTest::newRow("fraction") << "1.5" << 0 << -1;
+    QTest::newRow("hex notation") << "$1F" << 0 << -1;
+    QTest::newRow("non-Latin digit") << QStringLiteral("٣") << 0 << -1;
+    QTest::newRow("too long to fit an int") << "99999999999999999999" << 0 << -1;
 }
 
 void TestSettingsLogic::numberFields() {
     QFETCH(QString, text);
     QFETCH(int, expected);
+    QFETCH(int, shown);
     QCOMPARE(int(numberFieldValue(text).value_or(0)), expected);
+    const auto shownValue = shownNumberValue(text);
+    QCOMPARE(shownValue ? int(*shownValue) : -1, shown);
 }
 
 void TestSettingsLogic::invalidParameterMessageNamesTheField() {
