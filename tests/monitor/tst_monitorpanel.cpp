@@ -147,8 +147,7 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(standingBefore);
     }
-    QPushButton* start = fixture_->find<QPushButton>("Button10");
-    QTest::mouseClick(start, Qt::LeftButton);
+    QTest::mouseClick(fixture_->find<QPushButton>("Button10"), Qt::LeftButton);
     QByteArray piece(1 << 20, Qt::Uninitialized);
     for (int megabyte = 0; megabyte < megabytes; ++megabyte) {
         for (qsizetype i = 0; i < piece.size(); ++i) {
@@ -163,12 +162,14 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
     fixture_->find<QAction>(qPrintable(view))->trigger();
     const TrafficLog& log = pane()->log();
     const qint64 heldAtTheClick = log.size();
-    QByteArray atTheClick = log.bytes(0, log.size());
-    if (const TrafficRows* rows = fixture_->find<TrafficRowsPane>("trafficRows")->rows()) {
-        atTheClick.clear();
-        for (qint64 row = 0; row < rows->rowCount(); ++row) {
-            atTheClick += rows->row(row).text.toUtf8() + '\n';
-        }
+    // What the file must hold: the bytes, or the rows as the view shows them.
+    QByteArray atTheClick;
+    const TrafficRows* rows = fixture_->find<TrafficRowsPane>("trafficRows")->rows();
+    for (qint64 row = 0; rows != nullptr && row < rows->rowCount(); ++row) {
+        atTheClick += rows->row(row).text.toUtf8() + '\n';
+    }
+    if (rows == nullptr) {
+        atTheClick = log.bytes(0, log.size());
     }
     auto messagesOnTheWindowThread = std::make_shared<QStringList>();
     fixture_->notifier.onMessage = [messagesOnTheWindowThread](const QString& text) {
