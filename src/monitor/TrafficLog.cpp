@@ -3,23 +3,54 @@
 #include "monitor/PaneText.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kalvor {
 
-QByteArrayView TrafficLog::piece(qint64 from, qint64 to) const {
+template <class T, int Shift>
+std::span<const T> TrafficLog::Blocks<T, Shift>::piece(qint64 from, qint64 to) const {
     to = std::min(to, size_);
     if (from < 0 || from >= to) {
         return {};
     }
-    const qint64 inChunk = from & (ChunkSize - 1);
-    const qint64 length = std::min(to - from, ChunkSize - inChunk);
-    return {chunks_[std::size_t(from >> ChunkShift)].get() + inChunk, length};
+    const qint64 inBlock = from & (BlockSize - 1);
+    const qint64 length = std::min(to - from, BlockSize - inBlock);
+    return {blocks_[std::size_t(from >> Shift)].get() + inBlock, std::size_t(length)};
+}
+
+template <class T, int Shift>
+void TrafficLog::Blocks<T, Shift>::append(std::span<const T> items) {
+    while (!items.empty()) {
+        const qint64 inBlock = size_ & (BlockSize - 1);
+        if (inBlock == 0 && std::size_t(size_ >> Shift) == blocks_.size()) {
+            // Left uninitialised: a block's pages cost memory only once items are written there.
+            blocks_.push_back(std::shared_ptr<T[]>(new T[BlockSize]));
+        }
+        const std::size_t length = std::size_t(std::min(qint64(items.size()), BlockSize - inBlock));
+        std::copy_n(items.begin(), length, blocks_.back().get() + inBlock);
+        items = items.subspan(length);
+        size_ += qint64(length);
+    }
+}
+
+template <class T, int Shift>
+void TrafficLog::Blocks<T, Shift>::clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    size_ = 0;
+}
+
+std::shared_ptr<const TrafficLog> TrafficLog::snapshot() const {
+    return std::shared_ptr<const TrafficLog>(new TrafficLog(*this));
+}
+
+QByteArrayView TrafficLog::piece(qint64 from, qint64 to) const {
+    const std::span<const std::uint8_t> part = bytes_.piece(from, to);
+    return {part.data(), qsizetype(part.size())};
 }
 
 QByteArray TrafficLog::bytes(qint64 from, qint64 to) const {
     QByteArray result;
-    result.reserve(std::max<qint64>(0, std::min(to, size_) - from));
+    result.reserve(std::max<qint64>(0, std::min(to, size()) - from));
     for (QByteArrayView part = piece(from, to); !part.isEmpty(); part = piece(from, to)) {
         result.append(part);
         from += part.size();
@@ -29,7 +60,7 @@ QByteArray TrafficLog::bytes(qint64 from, qint64 to) const {
 
 QString TrafficLog::text(qint64 from, qint64 to) const {
     QString result;
-    result.reserve(std::max<qint64>(0, std::min(to, size_) - from));
+    result.reserve(std::max<qint64>(0, std::min(to, size()) - from));
     for (QByteArrayView part = piece(from, to); !part.isEmpty(); part = piece(from, to)) {
         result.append(paneText(part));
         from += part.size();
@@ -38,45 +69,39 @@ QString TrafficLog::text(qint64 from, qint64 to) const {
 }
 
 qint64 TrafficLog::runEnd(qint64 index) const {
-    return index + 1 < runCount() ? run(index + 1).start : size_;
+    return index + 1 < runCount() ? run(index + 1).start : size();
 }
 
 qint64 TrafficLog::runAt(qint64 offset) const {
-    if (offset < 0 || offset >= size_) {
+    if (offset < 0 || offset >= size()) {
         return -1;
     }
-    const auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
-                                        [](qint64 at, const Run& run) { return at < run.start; });
-    return qint64(after - runs_.begin()) - 1;
+    // The first run that starts after `offset`: the one before it holds the byte.
+    qint64 low = 0;
+    qint64 high = runCount();
+    while (low < high) {
+        const qint64 middle = low + (high - low) / 2;
+        if (run(middle).start <= offset) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low - 1;
 }
 
 void TrafficLog::append(QByteArrayView bytes, Direction direction, qint64 timeMs) {
     if (bytes.isEmpty()) {
         return;
     }
-    runs_.push_back(Run{size_, timeMs, direction});
-    const char* data = bytes.data();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const qint64 inChunk = size_ & (ChunkSize - 1);
-        if (inChunk == 0 && std::size_t(size_ >> ChunkShift) == chunks_.size()) {
-            // Left uninitialised: a chunk's pages cost memory only once bytes are written there.
-            chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(ChunkSize));
-        }
-        const qint64 length = std::min(left, ChunkSize - inChunk);
-        std::memcpy(chunks_.back().get() + inChunk, data, std::size_t(length));
-        data += length;
-        left -= length;
-        size_ += length;
-    }
+    const Run run{size(), timeMs, direction};
+    runs_.append({&run, 1});
+    bytes_.append({reinterpret_cast<const std::uint8_t*>(bytes.data()), std::size_t(bytes.size())});
 }
 
 void TrafficLog::clear() {
-    chunks_.clear();
-    chunks_.shrink_to_fit();
+    bytes_.clear();
     runs_.clear();
-    runs_.shrink_to_fit();
-    size_ = 0;
 }
 
 }  // namespace kalvor

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kalvor {
@@ -23,14 +23,16 @@ public:
     };
 
     TrafficLog() = default;
-    TrafficLog(const TrafficLog&) = delete;
     TrafficLog& operator=(const TrafficLog&) = delete;
 
-    qint64 size() const { return size_; }
-    bool isEmpty() const { return size_ == 0; }
-    std::uint8_t byteAt(qint64 offset) const {
-        return chunks_[std::size_t(offset >> ChunkShift)][offset & (ChunkSize - 1)];
-    }
+    // The log as it is now, to be read on another thread while this one goes on growing or is
+    // emptied. It shares the pieces held rather than copying them, so taking it costs about
+    // a pointer for every 64 KiB.
+    std::shared_ptr<const TrafficLog> snapshot() const;
+
+    qint64 size() const { return bytes_.size(); }
+    bool isEmpty() const { return size() == 0; }
+    std::uint8_t byteAt(qint64 offset) const { return bytes_[offset]; }
     // The bytes from `from` on that lie together in memory, up to `to` at most: walking a range
     // piece by piece spares a lookup for every byte.
     QByteArrayView piece(qint64 from, qint64 to) const;
@@ -38,8 +40,8 @@ public:
     // The pane's characters for the bytes from `from` to `to`, one for each byte.
     QString text(qint64 from, qint64 to) const;
 
-    qint64 runCount() const { return qint64(runs_.size()); }
-    const Run& run(qint64 index) const { return runs_[std::size_t(index)]; }
+    qint64 runCount() const { return runs_.size(); }
+    const Run& run(qint64 index) const { return runs_[index]; }
     // Where run `index` ends: where the next one starts, or the end of the log.
     qint64 runEnd(qint64 index) const;
     // The run that holds the byte at `offset`; -1 outside the log.
@@ -50,12 +52,31 @@ public:
     void clear();
 
 private:
-    static constexpr int ChunkShift = 16;
-    static constexpr qint64 ChunkSize = qint64(1) << ChunkShift;
+    TrafficLog(const TrafficLog&) = default;
 
-    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
-    std::deque<Run> runs_;
-    qint64 size_ = 0;
+    // Items in blocks of 2^Shift that never move once written. A copy shares the blocks: it
+    // reads only the items it counts, and the original writes only after those.
+    template <class T, int Shift>
+    class Blocks {
+    public:
+        qint64 size() const { return size_; }
+        const T& operator[](qint64 index) const {
+            return blocks_[std::size_t(index >> Shift)][index & (BlockSize - 1)];
+        }
+        // The items from `from` on that lie together, up to `to` at most.
+        std::span<const T> piece(qint64 from, qint64 to) const;
+        void append(std::span<const T> items);
+        void clear();
+
+    private:
+        static constexpr qint64 BlockSize = qint64(1) << Shift;
+
+        std::vector<std::shared_ptr<T[]>> blocks_;
+        qint64 size_ = 0;
+    };
+
+    Blocks<std::uint8_t, 16> bytes_;
+    Blocks<Run, 12> runs_;
 };
 
 }  // namespace kalvor

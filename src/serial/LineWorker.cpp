@@ -182,7 +182,7 @@ void LineWorker::requestStop(JobId job) {
 }
 
 void LineWorker::reportToWindow(Job report) {
-    if (mode_ == Mode::CallerThread) {
+    if (mode_ == Mode::CallerThread && QThread::currentThread() == thread()) {
         if (!shutDown_) {
             {
                 const std::lock_guard lock(mutex_);
@@ -198,7 +198,7 @@ void LineWorker::reportToWindow(Job report) {
 }
 
 void LineWorker::reportToWindowAtOnce(Job report) {
-    if (mode_ == Mode::CallerThread) {
+    if (mode_ == Mode::CallerThread && QThread::currentThread() == thread()) {
         if (!shutDown_) {
             report();
         }

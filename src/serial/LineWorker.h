@@ -53,7 +53,8 @@ public:
     // it. One that waits (a message box) holds the ones after it until it returns; the job
     // itself goes on. Dropped once the program is closing.
     void reportToWindow(Job report);
-    // For the monitor: a report that no message box holds back.
+    // For the monitor and other work off the window thread: a report that no message box holds
+    // back.
     void reportToWindowAtOnce(Job report);
 
     // Ends the program's line work: the running job is stopped, `interrupt` makes every wait

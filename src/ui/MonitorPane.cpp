@@ -33,6 +33,14 @@ std::unique_ptr<TrafficRows> rowsFor(TrafficView view, const TrafficLog& log) {
 
 }  // namespace
 
+std::unique_ptr<TrafficRows> viewRows(TrafficView view, const TrafficLog& log, int columns) {
+    std::unique_ptr<TrafficRows> rows = rowsFor(view, log);
+    if (rows != nullptr) {
+        rows->setColumns(columns);
+    }
+    return rows;
+}
+
 MonitorPane::MonitorPane(TrafficPane& pane, TrafficRowsPane& rowsPane)
     : pane_(pane), rowsPane_(rowsPane) {
     rowsPane_.hide();

@@ -18,6 +18,9 @@ class TrafficRowsPane;
 // How the monitor pane shows the traffic it holds; the plain text is what the pane always was.
 enum class TrafficView { Text, Hex, TimeStamps, Frames };
 
+// The rows `view` reads `log` as, `columns` characters wide; null for the plain text.
+std::unique_ptr<TrafficRows> viewRows(TrafficView view, const TrafficLog& log, int columns);
+
 // The monitor pane at the bottom of the main window: received bytes in black, sent bytes in
 // red, each run after the last. Nobody types into the pane, so the next run always goes in at
 // the end of its text. The other views read the same held bytes as rows, in a pane of their

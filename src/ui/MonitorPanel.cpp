@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
+#include <memory>
 
 namespace kalvor {
 
@@ -23,6 +25,12 @@ MonitorPanel::MonitorPanel(const Controls& controls, const Line& line, LineContr
       pane_(*controls.pane, *controls.rowsPane),
       paneFromWorker_(pane_, line.worker) {
     timer_.setInterval(LineMonitor::TimerIntervalMs);
+}
+
+MonitorPanel::~MonitorPanel() {
+    // A save under way ends first: it reports to this panel, and a file left half-written would
+    // leave its temporary file behind.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void MonitorPanel::prepareAtStartup() {
@@ -63,24 +71,31 @@ bool MonitorPanel::addCheckBytes() const {
     return controls_.addCheckByteItem->isChecked();
 }
 
-void MonitorPanel::echoFromWorker(const QByteArray& bytes) {
-    line_.worker.reportToWindowAtOnce([this, bytes] { pane_.echoSent(bytes); });
+void MonitorPanel::echoFromWorker(const QByteArray& bytes, QWidget* focusAfter) {
+    line_.worker.reportToWindowAtOnce([this, bytes, focusAfter] {
+        pane_.echoSent(bytes);
+        if (focusAfter != nullptr) {
+            focusAfter->setFocus();
+        }
+    });
 }
 
 void MonitorPanel::sendText() {
-    if (line_.worker.operationActive()) {
-        return;
-    }
-    line_.worker.post(reportingFailures(
-        line_.notifier, [this, text = controls_.textToSend->text(), add = addCheckBytes()] {
-            echoFromWorker(line_.rawSender.sendText(text, add));
-        }));
+    sendTextThenFocus(nullptr);
 }
 
 void MonitorPanel::sendTextOnEnter() {
-    sendText();
-    // The echo took the focus to the pane.
-    controls_.textToSend->setFocus();
+    sendTextThenFocus(controls_.textToSend);
+}
+
+void MonitorPanel::sendTextThenFocus(QWidget* typingGoesOn) {
+    if (line_.worker.operationActive()) {
+        return;
+    }
+    line_.worker.post(reportingFailures(line_.notifier, [this, text = controls_.textToSend->text(),
+                                                         add = addCheckBytes(), typingGoesOn] {
+        echoFromWorker(line_.rawSender.sendText(text, add), typingGoesOn);
+    }));
 }
 
 void MonitorPanel::sendFile() {
@@ -111,11 +126,21 @@ void MonitorPanel::saveLog() {
         return;
     }
     const TrafficFileChoice file = trafficFileChoice(choice.path, choice.filter);
-    const QString failure = saveTraffic(pane_.widget().log(), pane_.rows(), file.format, file.path);
-    if (!failure.isEmpty()) {
-        line_.notifier.showMessage(
-            QStringLiteral("Журнал не сохранён в файл %1: %2").arg(file.path, failure));
-    }
+    // Written off the window thread from the traffic as it is at the click: a long shift takes a
+    // while to write, and the ticks go on showing the line meanwhile.
+    QThreadPool::globalInstance()->start([this, log = pane_.widget().log().snapshot(),
+                                          view = pane_.view(),
+                                          columns = pane_.rowsWidget().columns(), file] {
+        const std::unique_ptr<TrafficRows> rows = viewRows(view, *log, columns);
+        const QString failure = saveTraffic(*log, rows.get(), file.format, file.path);
+        if (failure.isEmpty()) {
+            return;
+        }
+        line_.worker.reportToWindowAtOnce([this, path = file.path, failure] {
+            line_.notifier.showMessage(
+                QStringLiteral("Журнал не сохранён в файл %1: %2").arg(path, failure));
+        });
+    });
 }
 
 }  // namespace kalvor

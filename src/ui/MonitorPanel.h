@@ -46,6 +46,7 @@ public:
     };
 
     MonitorPanel(const Controls& controls, const Line& line, LineControls& lineControls);
+    ~MonitorPanel() override;
 
     MonitorPane& pane() { return pane_; }
     QTimer& timer() { return timer_; }
@@ -64,11 +65,17 @@ public:
     void sendTextOnEnter();
     void sendFile();
     // Writes the held traffic to a file the user names: the bytes, or the present view's text.
+    // The file is written on a thread of the application's pool from the traffic held at the
+    // call; a failure is told once the writing has ended.
     void saveLog();
 
 private:
     bool addCheckBytes() const;
-    void echoFromWorker(const QByteArray& bytes);
+    // Sends the text in the field; `typingGoesOn`, if given, has the focus after the echo.
+    void sendTextThenFocus(QWidget* typingGoesOn);
+    // Shows the bytes sent, which takes the focus to the pane; `focusAfter`, if given, has it
+    // back afterwards: the echo comes once the line has sent, and the user may be typing on.
+    void echoFromWorker(const QByteArray& bytes, QWidget* focusAfter = nullptr);
 
     Controls controls_;
     Line line_;

@@ -138,7 +138,9 @@ public:
         const qreal points = font.pointSizeF() > 0
                                  ? font.pointSizeF()
                                  : font.pixelSize() * 72.0 / pane()->logicalDpiY();
-        return QStringLiteral("bg-color:%1;fg-color:%2;font-family:%3;font-size:%4pt;")
+        // The names and forms QTextEdit gives, which the platforms' bridges translate for
+        // screen readers (on Linux to AT-SPI's fg-color, bg-color, family-name and size).
+        return QStringLiteral("background-color:%1;color:%2;font-family:%3;font-size:%4pt;")
             .arg(rgb(pane()->palette().color(QPalette::Base)),
                  rgb(TrafficPane::colour(log.run(run).direction)), attributeFamily(font.family()),
                  QString::number(points));

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void trafficLog_data();
     void trafficLog();
     void trafficLogCostsAByteABytePlusItsRuns();
+    void aTrafficLogSnapshotStaysAsTaken();
 };
 
 void TestMonitorLogic::sensorPackets_data() {
@@ -382,6 +383,35 @@ void TestMonitorLogic::trafficLogCostsAByteABytePlusItsRuns() {
     QCOMPARE(log.size(), held);
     // A byte and a quarter: the bytes, and 24 bytes of run for every 96.
     QVERIFY2(grown < Size * 3 / 2, qPrintable(QString::number(grown)));
+}
+
+void TestMonitorLogic::aTrafficLogSnapshotStaysAsTaken() {
+    // Two pieces of bytes, and more runs than a block of runs holds.
+    TrafficLog log;
+    QByteArray held;
+    constexpr int Runs = 5000;
+    for (int i = 0; i < Runs; ++i) {
+        const QByteArray run(i % 50 + 1, char(i));
+        log.append(run, i % 2 ? TrafficLog::Direction::Sent : TrafficLog::Direction::Received, i);
+        held += run;
+    }
+    const std::shared_ptr<const TrafficLog> snapshot = log.snapshot();
+    // Nothing held was copied.
+    QCOMPARE(snapshot->piece(0, 1).data(), log.piece(0, 1).data());
+
+    // The log goes on in the piece and the block of runs it shares with the snapshot, then is
+    // emptied and fills again.
+    log.append("after", TrafficLog::Direction::Received, Runs);
+    log.clear();
+    log.append(QByteArray(70'000, 'x'), TrafficLog::Direction::Sent, Runs + 1);
+
+    QCOMPARE(snapshot->size(), qint64(held.size()));
+    QCOMPARE(snapshot->bytes(0, snapshot->size() + 10), held);
+    QCOMPARE(snapshot->runCount(), qint64(Runs));
+    QCOMPARE(snapshot->runAt(held.size() - 1), qint64(Runs - 1));
+    QCOMPARE(snapshot->runEnd(Runs - 1), qint64(held.size()));
+    QCOMPARE(snapshot->run(Runs - 1).timeMs, qint64(Runs - 1));
+    QCOMPARE(log.bytes(0, 3), QByteArray("xxx"));
 }
 
 QTEST_GUILESS_MAIN(TestMonitorLogic)

@@ -1,4 +1,5 @@
 // The line monitor and the raw sends, through the main window on the simulated line.
+#include "AtSpiTextAttributes.h"
 #include "ProgramFixture.h"
 #include "Timing.h"
 #include "monitor/LineMonitor.h"
@@ -50,7 +51,7 @@ QString shownText(QWidget* pane) {
     return text->text(0, text->characterCount());
 }
 
-// The pane's text as runs of one colour, "black:..." or "red:...".
+// The pane's text as runs of one colour, "black:..." or "red:...", as a screen reader gets it.
 QStringList paneRuns(QWidget* pane) {
     QAccessibleTextInterface* text = accessibleText(pane);
     QStringList runs;
@@ -58,21 +59,15 @@ QStringList paneRuns(QWidget* pane) {
     int start = 0;
     int end = 0;
     for (int offset = 0; offset < text->characterCount(); offset = end) {
-        QString colour = QStringLiteral("none");
-        const QStringList attributes =
-            text->attributes(offset, &start, &end).split(u';', Qt::SkipEmptyParts);
-        for (const QString& attribute : attributes) {
-            if (attribute.startsWith(QLatin1String("fg-color:"))) {
-                colour = attribute.mid(9);
-            }
-        }
+        const QString colour = atSpiTextAttributes(text->attributes(offset, &start, &end))
+                                   .value(QStringLiteral("fg-color"), QStringLiteral("none"));
         if (start != offset || end <= offset) {
             return {
                 QStringLiteral("bad attribute range %1-%2 at %3").arg(start).arg(end).arg(offset)};
         }
-        const QString name = colour == QLatin1String("rgb(0,0,0)")     ? QStringLiteral("black")
-                             : colour == QLatin1String("rgb(255,0,0)") ? QStringLiteral("red")
-                                                                       : colour;
+        const QString name = colour == QLatin1String("0,0,0")     ? QStringLiteral("black")
+                             : colour == QLatin1String("255,0,0") ? QStringLiteral("red")
+                                                                  : colour;
         if (name == lastColour) {
             runs.last() += text->text(start, end);
         } else {
@@ -860,6 +855,7 @@ void MonitorWindowTest::saveLog() {
                                         trafficFileFilters().split(QStringLiteral(";;"))[filter]};
     fixture_->find<QAction>("actionSaveLog")->trigger();
     QCOMPARE(fixture_->fileChooser.lastTitle, QStringLiteral("Сохранить журнал"));
+    ProgramFixture::finishSavingLogs();
 
     if (!messages.isEmpty()) {
         QCOMPARE(fixture_->notifier.messages.size(), 1);

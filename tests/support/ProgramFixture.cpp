@@ -3,7 +3,10 @@
 #include "serial/PortStore.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
+#include <QThreadPool>
 
 using namespace kalvor;
 
@@ -13,7 +16,8 @@ const QString StoreKey = QStringLiteral("Software\\Kalvor");
 
 ProgramFixture::ProgramFixture(const QString& storedPort,
                                const std::function<void(sim::VirtualLine&)>& beforeStart,
-                               std::optional<PortStore::RunDevice> runDevice) {
+                               std::optional<PortStore::RunDevice> runDevice,
+                               LineWorker::Mode lineWork) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     if (!storedPort.isEmpty()) {
         openSettingsStore(StoreKey)->setValue(QStringLiteral("ComSettings/Port"), storedPort);
@@ -21,8 +25,7 @@ ProgramFixture::ProgramFixture(const QString& storedPort,
     if (beforeStart) {
         beforeStart(line);
     }
-    program = std::make_unique<Program>(Seams{line, line, notifier, fileChooser,
-                                              LineWorker::Mode::CallerThread,
+    program = std::make_unique<Program>(Seams{line, line, notifier, fileChooser, lineWork,
                                               PortStore(StoreKey, std::move(runDevice))});
 }
 
@@ -39,6 +42,11 @@ QList<QByteArray> ProgramFixture::frames() const {
 void ProgramFixture::clearRecords() {
     line.clearLog();
     notifier.messages.clear();
+}
+
+void ProgramFixture::finishSavingLogs() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 QVariant ProgramFixture::storedValue(const QString& key) const {

@@ -19,9 +19,13 @@ public:
     // `storedPort` is what the store names before start-up; empty for a first run.
     // `beforeStart` may set up the line (terminals, missing ports) before the program starts.
     // `runDevice` is a device given for this run alone, as kalvor --port gives one.
-    explicit ProgramFixture(const QString& storedPort = QStringLiteral("COM1"),
-                            const std::function<void(sim::VirtualLine&)>& beforeStart = {},
-                            std::optional<kalvor::PortStore::RunDevice> runDevice = {});
+    // `lineWork`: the line work runs at once on the test's thread, or, as in the program, on a
+    // thread of its own.
+    explicit ProgramFixture(
+        const QString& storedPort = QStringLiteral("COM1"),
+        const std::function<void(sim::VirtualLine&)>& beforeStart = {},
+        std::optional<kalvor::PortStore::RunDevice> runDevice = {},
+        kalvor::LineWorker::Mode lineWork = kalvor::LineWorker::Mode::CallerThread);
     ~ProgramFixture();
 
     kalvor::MainWindow& window() { return program->mainWindow(); }
@@ -39,6 +43,8 @@ public:
     QList<QByteArray> frames() const;
     // Forgets what was written and said so far.
     void clearRecords();
+    // Lets the journals being saved be written, and what became of them be told.
+    static void finishSavingLogs();
     // A stored value of the settings store, e.g. "ComSettings/Port".
     QVariant storedValue(const QString& key) const;
 
