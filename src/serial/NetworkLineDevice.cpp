@@ -381,6 +381,10 @@ public:
         if (thread_) {
             thread_->wait();
         }
+        // The try's last step was to let go of the lock; taking it once more orders that before
+        // the lock goes away (a thread's end, seen through wait(), is invisible to
+        // ThreadSanitizer).
+        std::lock_guard lock(mutex_);
     }
 
     bool takesConnections(const NetworkAddress& address) {
@@ -396,9 +400,14 @@ public:
         }
         probed_ = address;
         running_ = true;
-        thread_.reset(QThread::create([this, address] {
+        // The address goes over under the lock, and the try's copy ends under it: the copies
+        // share their text, and the last one to go frees it.
+        thread_.reset(QThread::create([this] {
+            std::unique_lock lock(mutex_);
+            const NetworkAddress address = probed_;
+            lock.unlock();
             const bool connected = tryConnecting(address);
-            std::lock_guard lock(mutex_);
+            lock.lock();
             acceptedRecently_ = connected ? QDeadlineTimer(AcceptedForMs) : QDeadlineTimer();
             running_ = false;
         }));

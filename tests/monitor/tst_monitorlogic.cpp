@@ -207,8 +207,8 @@ void TestMonitorLogic::aHugeFileGoesOutInBoundedMemory() {
     if (residentBytes() < 0) {
         QSKIP("no /proc/self/statm here");
     }
-#ifdef KALVOR_ASAN
-    QSKIP("ASan's shadow memory, redzones and quarantine count in the resident size");
+#if defined(KALVOR_ASAN) || defined(KALVOR_TSAN)
+    QSKIP("A sanitizer's shadow memory counts in the resident size");
 #endif
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.bin"));
@@ -367,8 +367,8 @@ void TestMonitorLogic::trafficLogCostsAByteABytePlusItsRuns() {
     if (residentBytes() < 0) {
         QSKIP("no /proc/self/statm here");
     }
-#ifdef KALVOR_ASAN
-    QSKIP("ASan's shadow memory, redzones and quarantine count in the resident size");
+#if defined(KALVOR_ASAN) || defined(KALVOR_TSAN)
+    QSKIP("A sanitizer's shadow memory counts in the resident size");
 #endif
     // Forty megabytes in ticks of 96 bytes, as a busy line brings them.
     constexpr qint64 Size = 40'000'000;
