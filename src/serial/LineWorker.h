@@ -63,7 +63,6 @@ public:
     // thread ends. Waits for all that at most `limitMs`; false when the worker is still stuck
     // in a call that cannot be interrupted.
     bool shutDown(const Job& interrupt = {}, const Job& last = {}, int limitMs = 1000);
-    bool closing() const { return shutDown_; }
 
 Q_SIGNALS:
     void operationActiveChanged(bool active);
