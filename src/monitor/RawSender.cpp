@@ -58,6 +58,10 @@ void RawSender::sendFile(const QString& path, bool addCheckBytes,
         send(data);
         sent(data);
     }
+    // Stopped: what the port still holds of the file must not go out after all.
+    if (port_.stopFlag().requested()) {
+        port_.discardOutput();
+    }
 }
 
 void RawSender::send(const QByteArray& data) {

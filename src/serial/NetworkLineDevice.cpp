@@ -19,8 +19,10 @@
 #include <gensio/sergensio.h>
 
 #ifdef Q_OS_LINUX
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -196,7 +198,7 @@ public:
             {sergensio_baud, settings.BaudRate},
             {sergensio_datasize, settings.ByteSize != 0 ? settings.ByteSize : 8u},
             {sergensio_parity, SERGENSIO_PARITY_NONE + std::min<unsigned>(settings.Parity, 4)},
-            {sergensio_stopbits, settings.StopBits == 2 ? 2u : 1u},
+            {sergensio_stopbits, stopSizeOf(settings)},
             {sergensio_flowcontrol, flowControlOf(settings)},
         }};
         for (std::size_t i = 0; i < Settings; ++i) {
@@ -240,19 +242,33 @@ public:
         return error == GE_TIMEDOUT ? 0 : error;
     }
 
-    // 0 when written or only timed out, otherwise gensio's error.
+    // 0 once all of it is written, otherwise gensio's error: GE_TIMEDOUT when the server took
+    // only part of it in the time.
     int write(const QByteArray& bytes, int ms) {
         gensiods count = 0;
         gensio_time timeout = gensioTime(ms);
         const int error =
             gensio_write_s(io_, &count, bytes.constData(), gensiods(bytes.size()), &timeout);
         acknowledgeAtOnce();
-        return error == GE_TIMEDOUT ? 0 : error;
+        return error;
     }
 
-    bool controlsServerPort() const { return serial_ != nullptr; }
-    void purgeServerInput() {
-        sergensio_flush(serial_, SERGENSIO_FLUSH_RCV_BUFFER);
+    // Bytes written that the server has not acknowledged yet; 0 where that cannot be known.
+    int unacknowledged() const {
+#ifdef Q_OS_LINUX
+        int queued = 0;
+        if (socket_ >= 0 && ioctl(socket_, SIOCOUTQ, &queued) == 0) {
+            return queued;
+        }
+#endif
+        return 0;
+    }
+
+    bool controlsServerPort() const {
+        return serial_ != nullptr;
+    }
+    void purgeServerBuffer(unsigned buffer) {
+        sergensio_flush(serial_, buffer);
         acknowledgeAtOnce();
     }
 
@@ -267,6 +283,18 @@ private:
         int error = 0;
         unsigned value = 0;
     };
+
+    // SET-STOPSIZE counts 1 one, 2 two, 3 one and a half.
+    static unsigned stopSizeOf(const LineSettings& settings) {
+        switch (settings.StopBits) {
+            case 1:
+                return 3;
+            case 2:
+                return 2;
+            default:
+                return 1;
+        }
+    }
 
     static unsigned flowControlOf(const LineSettings& settings) {
         switch (settings.flowControl()) {
@@ -305,7 +333,9 @@ private:
         return true;
     }
 
-    void wake() { gensio_os_funcs_wake(os_, waiter_); }
+    void wake() {
+        gensio_os_funcs_wake(os_, waiter_);
+    }
 
     // A server that keeps Nagle's algorithm holds back the answer to a frame until its last
     // segment (over RFC 2217: the purge's reply) is acknowledged, and a delayed acknowledgement
@@ -490,6 +520,8 @@ bool NetworkLineDevice::open(const QString& address, const LineSettings& setting
     received_ = link->takeEarly();
     taken_ = 0;
     link_ = std::move(link);
+    settings_ = settings;
+    outputOutAt_ = SteadyClock::now();
     openFailure_ = OpenFailure::None;
     lost_ = false;
     return true;
@@ -531,7 +563,7 @@ bool NetworkLineDevice::discardInput() {
         receive(0);
     } while (link_ && !received_.isEmpty());
     if (link_ && link_->controlsServerPort()) {
-        link_->purgeServerInput();
+        link_->purgeServerBuffer(SERGENSIO_FLUSH_RCV_BUFFER);
     }
     // Gone either way; a connection lost meanwhile is told by lost(), as after any other call.
     return true;
@@ -562,9 +594,49 @@ bool NetworkLineDevice::waitForByte(int ms) {
 }
 
 void NetworkLineDevice::write(const QByteArray& bytes, int timeoutMs) {
-    if (link_ && link_->write(bytes, timeoutMs) != 0) {
-        connectionLost();
+    if (!link_) {
+        return;
     }
+    // A frame cut short is no frame: a server that cannot take it all is as good as gone.
+    if (link_->write(bytes, timeoutMs) != 0) {
+        connectionLost();
+        return;
+    }
+    outputOutAt_ = std::max(outputOutAt_, SteadyClock::now()) +
+                   std::chrono::microseconds(settings_.wireTimeUs(bytes.size()));
+}
+
+bool NetworkLineDevice::drain(int ms) {
+    // All that can be known from here: the server has acknowledged the bytes, and they have had
+    // their time on its line.
+    const QDeadlineTimer deadline(std::max(0, ms));
+    while (link_) {
+        const auto outIn =
+            std::chrono::ceil<std::chrono::milliseconds>(outputOutAt_ - SteadyClock::now());
+        const bool acknowledged = link_->unacknowledged() == 0;
+        if (acknowledged && outIn.count() <= 0) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        // Meanwhile the line's bytes are taken in, and a connection gone is seen.
+        const qint64 waitMs = acknowledged ? outIn.count() : 1;
+        receive(int(std::min(waitMs, std::max<qint64>(1, deadline.remainingTime()))));
+    }
+    return false;
+}
+
+bool NetworkLineDevice::discardOutput() {
+    if (!link_) {
+        return false;
+    }
+    // What the connection carries already cannot be called back; the server's own buffer can.
+    if (link_->controlsServerPort()) {
+        link_->purgeServerBuffer(SERGENSIO_FLUSH_XMIT_BUFFER);
+    }
+    outputOutAt_ = SteadyClock::now();
+    return true;
 }
 
 bool NetworkLineDevice::present(const QString& address) const {

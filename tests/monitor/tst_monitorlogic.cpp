@@ -175,6 +175,8 @@ public:
     std::optional<std::uint8_t> takeByte() override { return std::nullopt; }
     bool waitForByte(int) override { return false; }
     void write(const QByteArray& bytes, int) override { written += bytes.size(); }
+    bool drain(int) override { return open_; }
+    bool discardOutput() override { return open_; }
     std::optional<std::uint32_t> waitForLineEvent(int) override { return std::nullopt; }
     OpenFailure openFailure() const override { return OpenFailure::None; }
     bool lost() const override { return false; }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace kalvor;
 
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void storeKeepsThePortAndTheLineSettings();
     void comNamesMapToDevices();
     void aRunDeviceStandsInUntilAPortIsChosen();
+    void aRunDeviceEndsWhileAnotherThreadAsks();
 };
 
 void SerialPortTest::defaultsSetOnlyCtsFlowAndRtsHandshake() {
@@ -327,6 +330,41 @@ void SerialPortTest::aRunDeviceStandsInUntilAPortIsChosen() {
     QCOMPARE(forTheRun.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(forTheRun.startupPortName(), QStringLiteral("COM2"));
     QCOMPARE(openSettingsStore(key)->allKeys(), keysBefore);
+}
+
+void SerialPortTest::aRunDeviceEndsWhileAnotherThreadAsks() {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const QString runDevice = QStringLiteral("/dev/pts/4");
+    const QString storedDevice = QStringLiteral("/dev/ttyS0");
+    const PortStore window(QStringLiteral("Software\\Kalvor"),
+                           PortStore::RunDevice{QStringLiteral("COM1"), runDevice});
+    const PortStore lineWorker = window;
+
+    // The port dialog shows the devices while its OK ends the run's device on the line worker.
+    constexpr int AskedBeforeTheEnd = 50;
+    constexpr int AskedAfterTheEnd = 50;
+    std::atomic<int> asked{0};
+    QStringList seen;
+    std::thread dialog([&] {
+        int afterTheEnd = 0;
+        while (afterTheEnd < AskedAfterTheEnd && seen.size() < 1'000'000) {
+            seen.append(window.deviceFor(QStringLiteral("COM1")));
+            afterTheEnd += seen.last() == storedDevice;
+            ++asked;
+        }
+    });
+    while (asked < AskedBeforeTheEnd) {
+        std::this_thread::yield();
+    }
+    lineWorker.endRunDevice();
+    dialog.join();
+
+    // Every answer is one of the two, and once ended the run's device never comes back.
+    const qsizetype ended = seen.indexOf(storedDevice);
+    QVERIFY(ended >= AskedBeforeTheEnd);
+    QCOMPARE(seen.first(ended), QStringList(int(ended), runDevice));
+    QCOMPARE(seen.sliced(ended), QStringList(int(seen.size() - ended), storedDevice));
 }
 
 void SerialPortTest::writeWaitGrowsWithTheSizeWithinAnInt_data() {
