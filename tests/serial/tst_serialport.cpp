@@ -49,6 +49,9 @@ private Q_SLOTS:
     void writeWaitsForTheAnswer();
     void anUnansweredAttemptWaitsHalfASecond();
     void writeWithoutWaitingReturnsAtOnce();
+    void theAnswerWaitStartsWhenTheFrameHasLeft_data();
+    void theAnswerWaitStartsWhenTheFrameHasLeft();
+    void aLineHeldByCtsGivesEachAttemptItsTimeToLeave();
     void writesAreGatedOnAReportedCtsChange();
     void storeKeepsThePortAndTheLineSettings();
     void comNamesMapToDevices();
@@ -236,6 +239,45 @@ void SerialPortTest::writeWithoutWaitingReturnsAtOnce() {
     QCOMPARE(port.noAnswerCount(), 0);
     // Only the bytes' own time on the line has passed: 3 bytes at 9600 baud.
     QVERIFY(line.nowUs() < 4'000);
+}
+
+void SerialPortTest::theAnswerWaitStartsWhenTheFrameHasLeft_data() {
+    QTest::addColumn<int>("frameSize");
+    QTest::addColumn<std::int64_t>("ctsHeldUntilUs");
+
+    QTest::newRow("a probe") << 9 << std::int64_t(0);
+    QTest::newRow("a frame longer on the line than the answer wait") << 600 << std::int64_t(0);
+    // The probe's 90 ms to leave count before the wait, even when it has not left by then.
+    QTest::newRow("a probe held back by CTS until the wait would be over")
+        << 9 << std::int64_t(495'000);
+}
+
+void SerialPortTest::theAnswerWaitStartsWhenTheFrameHasLeft() {
+    QFETCH(int, frameSize);
+    QFETCH(std::int64_t, ctsHeldUntilUs);
+    // As on a real port, a write ends once the driver has the bytes.
+    OpenPort open;
+    open.line.setWritesQueued(true);
+    open.line.holdCtsUntil(ctsHeldUntilUs);
+    // The terminal answers a few milliseconds after it has heard the whole frame.
+    const std::int64_t frameLeftUs = ctsHeldUntilUs + open.port.wireTimeUs(frameSize);
+    open.line.injectBytes("$?", frameLeftUs + 3'000);
+
+    QVERIFY(open.port.write(QByteArray(frameSize, 'x'), false));
+    QCOMPARE(open.line.writes().size(), std::size_t(1));
+    QCOMPARE(open.port.noAnswerCount(), 0);
+}
+
+void SerialPortTest::aLineHeldByCtsGivesEachAttemptItsTimeToLeave() {
+    OpenPort open;
+    open.line.setWritesQueued(true);
+    open.line.holdCtsUntil(std::numeric_limits<std::int64_t>::max());
+
+    QVERIFY(!open.port.write(QByteArray::fromHex("ffffffff48482b3f14"), false));
+    // Each attempt waits no longer than the frame's 90 ms to leave, then half a second.
+    QCOMPARE(open.line.writes().size(), std::size_t(5));
+    QCOMPARE(open.port.noAnswerCount(), 5);
+    QCOMPARE(open.line.nowUs(), 5 * std::int64_t(90'000 + 500'000));
 }
 
 void SerialPortTest::writesAreGatedOnAReportedCtsChange() {
