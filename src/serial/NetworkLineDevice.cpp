@@ -37,6 +37,8 @@ constexpr int CloseWaitMs = 1000;
 constexpr int StopCheckMs = 100;
 // Longer than the lost port's watch waits between two questions.
 constexpr int AcceptedForMs = 2000;
+// A server that does not confirm a purge of its output costs a stop no more than this.
+constexpr int PurgeAnswerWaitMs = 250;
 
 gensio_time gensioTime(qint64 ms) {
     ms = std::max<qint64>(0, ms);
@@ -243,13 +245,16 @@ public:
     }
 
     // 0 once all of it is written, otherwise gensio's error: GE_TIMEDOUT when the server took
-    // only part of it in the time.
+    // only part of it in the time (which gensio itself reports as success).
     int write(const QByteArray& bytes, int ms) {
         gensiods count = 0;
         gensio_time timeout = gensioTime(ms);
         const int error =
             gensio_write_s(io_, &count, bytes.constData(), gensiods(bytes.size()), &timeout);
         acknowledgeAtOnce();
+        if (error == 0 && count < gensiods(bytes.size())) {
+            return GE_TIMEDOUT;
+        }
         return error;
     }
 
@@ -267,8 +272,17 @@ public:
     bool controlsServerPort() const {
         return serial_ != nullptr;
     }
-    void purgeServerBuffer(unsigned buffer) {
-        sergensio_flush(serial_, buffer);
+    // Goes out ahead of the next frame.
+    void purgeServerInput() {
+        sergensio_flush(serial_, SERGENSIO_FLUSH_RCV_BUFFER);
+        acknowledgeAtOnce();
+    }
+    // Nothing may follow for a while to take this purge along, so it is sent now, and the
+    // server's word that it is done is awaited until the deadline.
+    void purgeServerOutput(const QDeadlineTimer& deadline) {
+        purged_ = 0;
+        sergensio_flush(serial_, SERGENSIO_FLUSH_XMIT_BUFFER);
+        waitUntil([this] { return purged_ == SERGENSIO_FLUSH_XMIT_BUFFER; }, deadline);
         acknowledgeAtOnce();
     }
 
@@ -352,14 +366,20 @@ private:
 
     static int onEvent(gensio*, void* data, int event, int error, unsigned char* buffer,
                        gensiods* size, const char* const*) {
-        if (event != GENSIO_EVENT_READ) {
-            return GE_NOTSUP;
+        auto* link = static_cast<GensioLink*>(data);
+        switch (event) {
+            case GENSIO_EVENT_READ:
+                if (error == 0) {
+                    link->early_.append(reinterpret_cast<const char*>(buffer), qsizetype(*size));
+                }
+                return 0;
+            case GENSIO_EVENT_SER_FLUSH:
+                link->purged_ = unsigned(*reinterpret_cast<const int*>(buffer));
+                link->wake();
+                return 0;
+            default:
+                return GE_NOTSUP;
         }
-        if (error == 0) {
-            static_cast<GensioLink*>(data)->early_.append(reinterpret_cast<const char*>(buffer),
-                                                          qsizetype(*size));
-        }
-        return 0;
     }
 
     static void onOpened(gensio*, int error, void* data) {
@@ -393,6 +413,7 @@ private:
     bool telnetOpen_ = false;
     bool closed_ = false;
     std::optional<int> openResult_;
+    unsigned purged_ = 0;  // the buffers the server said it purged last
     QByteArray early_;
     std::array<SettingReply, Settings> replies_{};
 };
@@ -563,7 +584,7 @@ bool NetworkLineDevice::discardInput() {
         receive(0);
     } while (link_ && !received_.isEmpty());
     if (link_ && link_->controlsServerPort()) {
-        link_->purgeServerBuffer(SERGENSIO_FLUSH_RCV_BUFFER);
+        link_->purgeServerInput();
     }
     // Gone either way; a connection lost meanwhile is told by lost(), as after any other call.
     return true;
@@ -633,7 +654,7 @@ bool NetworkLineDevice::discardOutput() {
     }
     // What the connection carries already cannot be called back; the server's own buffer can.
     if (link_->controlsServerPort()) {
-        link_->purgeServerBuffer(SERGENSIO_FLUSH_XMIT_BUFFER);
+        link_->purgeServerOutput(QDeadlineTimer(PurgeAnswerWaitMs));
     }
     outputOutAt_ = SteadyClock::now();
     return true;
