@@ -127,6 +127,19 @@ int socketOf(gensio* tcp) {
     return -1;
 }
 
+// Bytes sent on the socket that its peer has not acknowledged yet; 0 where that cannot be known.
+int unacknowledgedOn(int socket) {
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    if (socket >= 0 && ioctl(socket, SIOCOUTQ, &queued) == 0) {
+        return queued;
+    }
+#else
+    Q_UNUSED(socket)
+#endif
+    return 0;
+}
+
 }  // namespace
 
 // One connection through gensio: opened against a deadline in gensio's callbacks, then read and
@@ -259,19 +272,9 @@ public:
     }
 
     // Bytes written that the server has not acknowledged yet; 0 where that cannot be known.
-    int unacknowledged() const {
-#ifdef Q_OS_LINUX
-        int queued = 0;
-        if (socket_ >= 0 && ioctl(socket_, SIOCOUTQ, &queued) == 0) {
-            return queued;
-        }
-#endif
-        return 0;
-    }
+    int unacknowledged() const { return unacknowledgedOn(socket_); }
 
-    bool controlsServerPort() const {
-        return serial_ != nullptr;
-    }
+    bool controlsServerPort() const { return serial_ != nullptr; }
     // Goes out ahead of the next frame.
     void purgeServerInput() {
         sergensio_flush(serial_, SERGENSIO_FLUSH_RCV_BUFFER);
@@ -347,9 +350,7 @@ private:
         return true;
     }
 
-    void wake() {
-        gensio_os_funcs_wake(os_, waiter_);
-    }
+    void wake() { gensio_os_funcs_wake(os_, waiter_); }
 
     // A server that keeps Nagle's algorithm holds back the answer to a frame until its last
     // segment (over RFC 2217: the purge's reply) is acknowledged, and a delayed acknowledgement

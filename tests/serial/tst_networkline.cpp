@@ -1,6 +1,6 @@
 // The line through a device server on the network, against servers in this process on the
 // loopback interface: why a connection fails, that the bytes pass exactly, and what an RFC 2217
-// server is told. The same against a real server (ser2net) is in tests/e2e.
+// server is told. Kalvor against a real server (ser2net) is in tests/e2e.
 #include "serial/NetworkLineDevice.h"
 #include "serial/PortLineDevice.h"
 #include "serial/PortStore.h"
@@ -113,7 +113,8 @@ public:
     // What came after the port's settings.
     QList<Received> receivedAfterSettings() const {
         QList<Received> after = received();
-        after.removeIf([](const Received& r) { return r.command >= 0 && r.command <= SetControl; });
+        after.removeIf(
+            [](const Received& r) { return r.command >= SetBaudRate && r.command <= SetControl; });
         return after;
     }
 
@@ -305,7 +306,7 @@ private Q_SLOTS:
     void presenceIsAskedInTheBackground();
     void theServersPortIsSetAsTheLineNeeds_data();
     void theServersPortIsSetAsTheLineNeeds();
-    void theServerPurgesItsInputBeforeEachFrame();
+    void theServerPurgesItsInputBeforeEachFrameAndItsOutputOnAStop();
     void aServerThatStopsReadingLosesTheLine();
     void drainWaitsForTheBytesTimeOnTheServersLine();
 
@@ -496,7 +497,7 @@ void NetworkLineTest::theServersPortIsSetAsTheLineNeeds() {
                         R{Rfc2217Server::SetControl, "\x03"}}}));
 }
 
-void NetworkLineTest::theServerPurgesItsInputBeforeEachFrame() {
+void NetworkLineTest::theServerPurgesItsInputBeforeEachFrameAndItsOutputOnAStop() {
     Rfc2217Server server;
     NetworkLineDevice device;
     QtClock clock;
@@ -505,8 +506,8 @@ void NetworkLineTest::theServerPurgesItsInputBeforeEachFrame() {
     QVERIFY(port.open(server.address()));
 
     // Each frame is sent as an exchange sends it: the input cleared first.
-    const QByteArray probe = QByteArray::fromHex("ffffffff47472b3f3032");
-    const QByteArray read = QByteArray::fromHex("ffffffff4747242430313f15");
+    const QByteArray probe = QByteArray::fromHex("ffffffff47472b3f303216");
+    const QByteArray read = QByteArray::fromHex("ffffffff4747242430313f3e");
     for (const QByteArray& frame : {probe, read}) {
         QVERIFY(port.purgeInput());
         QVERIFY(port.write(frame, true));
