@@ -63,6 +63,16 @@ std::int64_t Bus::pcTransmitterFreeUs() const {
     return wholeUsAtOrAfter(pcTransmitterFreeUs_);
 }
 
+void Bus::discardPcOutput() {
+    waiting_[PcSource + 1].clear();
+    pcTransmitterFreeUs_ = double(nowUs_);
+    for (const LineByte& byte : line_) {
+        if (byte.source == PcSource) {
+            pcTransmitterFreeUs_ = std::max(pcTransmitterFreeUs_, byte.endUs());
+        }
+    }
+}
+
 void Bus::put(int source, double startUs, std::uint32_t baud, const QByteArray& bytes) {
     std::deque<LineByte>& waiting = waiting_[std::size_t(source + 1)];
     const double bitUs = bitTimeUs(baud);

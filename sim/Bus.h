@@ -46,6 +46,8 @@ public:
     std::int64_t transmitFromPc(const QByteArray& bytes, std::int64_t atUs, std::uint32_t baud);
     // When the PC's transmitter is done with everything given to it.
     std::int64_t pcTransmitterFreeUs() const;
+    // Drops the PC's bytes that have not started yet; a byte under way is finished.
+    void discardPcOutput();
 
     // Runs everything up to and including `atUs`.
     void advanceTo(std::int64_t atUs);

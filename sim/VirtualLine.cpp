@@ -1,6 +1,7 @@
 #include "VirtualLine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sim {
 
@@ -32,8 +33,14 @@ void VirtualLine::pullAdapter() {
     if (isOpen()) {
         lost_ = true;
         openPort_.clear();
+        heldOutput_.clear();
         dropArrived();
     }
+}
+
+void VirtualLine::holdCtsUntil(std::int64_t atUs) {
+    ctsHeldUntilUs_ = atUs;
+    advanceTo(nowUs_);  // held output goes now if CTS is back already
 }
 
 bool VirtualLine::open(const QString& portName, const kalvor::LineSettings& settings) {
@@ -62,6 +69,7 @@ bool VirtualLine::close() {
         return false;
     }
     openPort_.clear();
+    heldOutput_.clear();
     return true;
 }
 
@@ -98,9 +106,33 @@ int VirtualLine::bytesWaiting() const {
 }
 
 void VirtualLine::advanceTo(std::int64_t atUs) {
+    if (!heldOutput_.isEmpty() && ctsHeldUntilUs_ <= atUs) {
+        runTo(ctsHeldUntilUs_);
+        bus_.transmitFromPc(std::exchange(heldOutput_, {}), nowUs_, portBaud_);
+    }
+    runTo(atUs);
+}
+
+void VirtualLine::runTo(std::int64_t atUs) {
     nowUs_ = std::max(nowUs_, atUs);
     bus_.advanceTo(nowUs_);
     collectFromLine();
+}
+
+std::optional<std::int64_t> VirtualLine::nextEventUs() const {
+    std::optional<std::int64_t> next = bus_.nextEventUs();
+    const auto consider = [&next](std::int64_t atUs) {
+        if (!next || atUs < *next) {
+            next = atUs;
+        }
+    };
+    if (!received_.empty()) {
+        consider(received_.front().arrivalUs);
+    }
+    if (!heldOutput_.isEmpty()) {
+        consider(ctsHeldUntilUs_);
+    }
+    return next;
 }
 
 void VirtualLine::sleep(int ms) {
@@ -132,10 +164,7 @@ bool VirtualLine::waitForByte(int ms) {
     }
     const std::int64_t deadline = nowUs_ + std::max(0, ms) * std::int64_t(1000);
     while (!byteWaiting()) {
-        std::optional<std::int64_t> next = bus_.nextEventUs();
-        if (!received_.empty() && (!next || received_.front().arrivalUs < *next)) {
-            next = received_.front().arrivalUs;
-        }
+        const std::optional<std::int64_t> next = nextEventUs();
         if (!next || *next > deadline) {
             advanceTo(deadline);
             return byteWaiting();
@@ -150,11 +179,43 @@ void VirtualLine::write(const QByteArray& bytes, int timeoutMs) {
         return;
     }
     writes_.push_back({nowUs_, bytes, openPort_});
-    const std::int64_t sent = bus_.transmitFromPc(bytes, nowUs_, portBaud_);
-    advanceTo(std::min(sent, nowUs_ + std::max(0, timeoutMs) * std::int64_t(1000)));
+    if (nowUs_ < ctsHeldUntilUs_) {
+        heldOutput_ += bytes;
+    } else {
+        bus_.transmitFromPc(bytes, nowUs_, portBaud_);
+    }
+    if (!writesQueued_) {
+        drain(timeoutMs);
+    }
     if (writeHook_) {
         writeHook_(bytes);
     }
+}
+
+bool VirtualLine::outputLeft() const {
+    return heldOutput_.isEmpty() && bus_.pcTransmitterFreeUs() <= nowUs_;
+}
+
+bool VirtualLine::drain(int ms) {
+    if (!isOpen()) {
+        return false;
+    }
+    const std::int64_t deadline = nowUs_ + std::max(0, ms) * std::int64_t(1000);
+    while (!outputLeft() && nowUs_ < deadline) {
+        const std::int64_t next =
+            heldOutput_.isEmpty() ? bus_.pcTransmitterFreeUs() : ctsHeldUntilUs_;
+        advanceTo(std::min(next, deadline));
+    }
+    return outputLeft();
+}
+
+bool VirtualLine::discardOutput() {
+    if (!isOpen()) {
+        return false;
+    }
+    heldOutput_.clear();
+    bus_.discardPcOutput();
+    return true;
 }
 
 std::optional<std::uint32_t> VirtualLine::waitForLineEvent(int ms) {

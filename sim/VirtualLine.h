@@ -43,6 +43,8 @@ public:
     std::optional<std::uint8_t> takeByte() override;
     bool waitForByte(int ms) override;
     void write(const QByteArray& bytes, int timeoutMs) override;
+    bool drain(int ms) override;
+    bool discardOutput() override;
     std::optional<std::uint32_t> waitForLineEvent(int ms) override;
     kalvor::OpenFailure openFailure() const override { return openFailure_; }
     bool lost() const override { return lost_; }
@@ -69,6 +71,13 @@ public:
     void pullAdapter();
     QString openPort() const { return openPort_; }
     void setLineEvents(LineEvents events) { lineEvents_ = events; }
+    // A write ends as soon as the port's driver has queued the bytes, as on a real port. By
+    // default it ends once they have left (or its wait ran out), which keeps a test's times
+    // plain; either way drain() waits for them to leave.
+    void setWritesQueued(bool queued) { writesQueued_ = queued; }
+    // The other end holds CTS off until `atUs`: the port's output (under CTS flow control, as
+    // the program's line settings have it) waits in its driver until then.
+    void holdCtsUntil(std::int64_t atUs);
 
     // Everything the program wrote while a port was open, in order.
     const std::vector<LoggedWrite>& writes() const { return writes_; }
@@ -77,13 +86,17 @@ public:
     // complete at `atUs`.
     void injectBytes(const QByteArray& bytes, std::int64_t atUs);
     void injectBytesAfter(const QByteArray& bytes, std::int64_t delayUs);
-    // Called after every write has gone out (or its wait ran out), with the bytes written.
+    // Called after every write has ended, with the bytes written.
     void setWriteHook(std::function<void(const QByteArray&)> hook) { writeHook_ = std::move(hook); }
     // Bytes that have arrived and wait to be taken.
     int bytesWaiting() const;
 
 private:
+    void runTo(std::int64_t atUs);
     void collectFromLine();
+    bool outputLeft() const;
+    // The next moment something happens on the line or at the port, if anything is pending.
+    std::optional<std::int64_t> nextEventUs() const;
     bool byteWaiting() const;
     void dropArrived();
     void queue(const ReceivedByte& byte);
@@ -98,6 +111,9 @@ private:
     QString openPort_;
     std::uint32_t portBaud_ = DefaultBaud;
     LineEvents lineEvents_ = LineEvents::NotReported;
+    bool writesQueued_ = false;
+    std::int64_t ctsHeldUntilUs_ = 0;
+    QByteArray heldOutput_;              // written while CTS is held off; empty once it is not
     std::deque<ReceivedByte> received_;  // by arrival, including injected bytes still to come
     std::vector<LoggedWrite> writes_;
     std::function<void(const QByteArray&)> writeHook_;

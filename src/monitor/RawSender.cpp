@@ -49,6 +49,7 @@ void RawSender::sendFile(const QString& path, bool addCheckBytes,
         throw std::runtime_error(QStringLiteral("Cannot open file %1").arg(path).toStdString());
     }
     FileCheckBytes checkBytes;
+    qint64 sentSize = 0;
     while (!port_.stopFlag().requested()) {
         const QByteArray piece = file.read(FilePieceSize);
         if (piece.isEmpty()) {
@@ -57,6 +58,12 @@ void RawSender::sendFile(const QString& path, bool addCheckBytes,
         const QByteArray data = addCheckBytes ? checkBytes.add(piece) : piece;
         send(data);
         sent(data);
+        sentSize += data.size();
+    }
+    // The send ends when the file has left, so that the next frame's answer wait does not run
+    // out behind it; stopped, what the port still holds of the file must not go out after all.
+    if (!port_.drainOutput(sentSize) && port_.stopFlag().requested()) {
+        port_.discardOutput();
     }
 }
 

@@ -46,6 +46,11 @@ public:
     virtual bool waitForByte(int ms) = 0;
     // Transmits the bytes, waiting at most `timeoutMs` for them to leave.
     virtual void write(const QByteArray& bytes, int timeoutMs) = 0;
+    // Waits up to `ms` until everything written has left the device, not only the program (a
+    // write may end once the driver holds the bytes); true when it has.
+    virtual bool drain(int ms) = 0;
+    // Throws away everything written that has not left yet.
+    virtual bool discardOutput() = 0;
 
     // Waits up to `ms` for a change of CTS; the events seen (0x0008 for CTS), or nothing when
     // this device cannot report line events at all.

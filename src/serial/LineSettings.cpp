@@ -20,4 +20,15 @@ LineSettings::FlowControl LineSettings::flowControl() const {
     return FlowControl::None;
 }
 
+std::int64_t LineSettings::wireTimeUs(std::int64_t size) const {
+    // A start bit, eight data bits and a stop bit.
+    constexpr std::int64_t BitsPerByte = 10;
+    if (BaudRate == 0) {
+        return 0;
+    }
+    // Rounded up: a wait that starts from it never starts before the bytes are out.
+    const std::int64_t baud = BaudRate;
+    return (size * BitsPerByte * 1'000'000 + baud - 1) / baud;
+}
+
 }  // namespace kalvor

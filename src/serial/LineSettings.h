@@ -43,6 +43,9 @@ struct LineSettings {
     // What the flags come to for a port that knows only the three kinds: CTS or the RTS
     // handshake make it hardware, XON/XOFF either way software.
     FlowControl flowControl() const;
+    // How long `size` bytes take on the line at this baud rate, ten bits each, rounded up; 0
+    // while the baud rate is not set.
+    std::int64_t wireTimeUs(std::int64_t size) const;
 };
 
 }  // namespace kalvor

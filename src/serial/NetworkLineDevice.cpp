@@ -19,8 +19,10 @@
 #include <gensio/sergensio.h>
 
 #ifdef Q_OS_LINUX
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -35,6 +37,8 @@ constexpr int CloseWaitMs = 1000;
 constexpr int StopCheckMs = 100;
 // Longer than the lost port's watch waits between two questions.
 constexpr int AcceptedForMs = 2000;
+// A server that does not confirm a purge of its output costs a stop no more than this.
+constexpr int PurgeAnswerWaitMs = 250;
 
 gensio_time gensioTime(qint64 ms) {
     ms = std::max<qint64>(0, ms);
@@ -123,6 +127,19 @@ int socketOf(gensio* tcp) {
     return -1;
 }
 
+// Bytes sent on the socket that its peer has not acknowledged yet; 0 where that cannot be known.
+int unacknowledgedOn(int socket) {
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    if (socket >= 0 && ioctl(socket, SIOCOUTQ, &queued) == 0) {
+        return queued;
+    }
+#else
+    Q_UNUSED(socket)
+#endif
+    return 0;
+}
+
 }  // namespace
 
 // One connection through gensio: opened against a deadline in gensio's callbacks, then read and
@@ -196,7 +213,7 @@ public:
             {sergensio_baud, settings.BaudRate},
             {sergensio_datasize, settings.ByteSize != 0 ? settings.ByteSize : 8u},
             {sergensio_parity, SERGENSIO_PARITY_NONE + std::min<unsigned>(settings.Parity, 4)},
-            {sergensio_stopbits, settings.StopBits == 2 ? 2u : 1u},
+            {sergensio_stopbits, stopSizeOf(settings)},
             {sergensio_flowcontrol, flowControlOf(settings)},
         }};
         for (std::size_t i = 0; i < Settings; ++i) {
@@ -240,19 +257,35 @@ public:
         return error == GE_TIMEDOUT ? 0 : error;
     }
 
-    // 0 when written or only timed out, otherwise gensio's error.
+    // 0 once all of it is written, otherwise gensio's error: GE_TIMEDOUT when the server took
+    // only part of it in the time (which gensio itself reports as success).
     int write(const QByteArray& bytes, int ms) {
         gensiods count = 0;
         gensio_time timeout = gensioTime(ms);
         const int error =
             gensio_write_s(io_, &count, bytes.constData(), gensiods(bytes.size()), &timeout);
         acknowledgeAtOnce();
-        return error == GE_TIMEDOUT ? 0 : error;
+        if (error == 0 && count < gensiods(bytes.size())) {
+            return GE_TIMEDOUT;
+        }
+        return error;
     }
 
+    // Bytes written that the server has not acknowledged yet; 0 where that cannot be known.
+    int unacknowledged() const { return unacknowledgedOn(socket_); }
+
     bool controlsServerPort() const { return serial_ != nullptr; }
+    // Goes out ahead of the next frame.
     void purgeServerInput() {
         sergensio_flush(serial_, SERGENSIO_FLUSH_RCV_BUFFER);
+        acknowledgeAtOnce();
+    }
+    // Nothing may follow for a while to take this purge along, so it is sent now, and the
+    // server's word that it is done is awaited until the deadline.
+    void purgeServerOutput(const QDeadlineTimer& deadline) {
+        purged_ = 0;
+        sergensio_flush(serial_, SERGENSIO_FLUSH_XMIT_BUFFER);
+        waitUntil([this] { return purged_ == SERGENSIO_FLUSH_XMIT_BUFFER; }, deadline);
         acknowledgeAtOnce();
     }
 
@@ -267,6 +300,18 @@ private:
         int error = 0;
         unsigned value = 0;
     };
+
+    // SET-STOPSIZE counts 1 one, 2 two, 3 one and a half.
+    static unsigned stopSizeOf(const LineSettings& settings) {
+        switch (settings.StopBits) {
+            case 1:
+                return 3;
+            case 2:
+                return 2;
+            default:
+                return 1;
+        }
+    }
 
     static unsigned flowControlOf(const LineSettings& settings) {
         switch (settings.flowControl()) {
@@ -322,14 +367,20 @@ private:
 
     static int onEvent(gensio*, void* data, int event, int error, unsigned char* buffer,
                        gensiods* size, const char* const*) {
-        if (event != GENSIO_EVENT_READ) {
-            return GE_NOTSUP;
+        auto* link = static_cast<GensioLink*>(data);
+        switch (event) {
+            case GENSIO_EVENT_READ:
+                if (error == 0) {
+                    link->early_.append(reinterpret_cast<const char*>(buffer), qsizetype(*size));
+                }
+                return 0;
+            case GENSIO_EVENT_SER_FLUSH:
+                link->purged_ = unsigned(*reinterpret_cast<const int*>(buffer));
+                link->wake();
+                return 0;
+            default:
+                return GE_NOTSUP;
         }
-        if (error == 0) {
-            static_cast<GensioLink*>(data)->early_.append(reinterpret_cast<const char*>(buffer),
-                                                          qsizetype(*size));
-        }
-        return 0;
     }
 
     static void onOpened(gensio*, int error, void* data) {
@@ -363,6 +414,7 @@ private:
     bool telnetOpen_ = false;
     bool closed_ = false;
     std::optional<int> openResult_;
+    unsigned purged_ = 0;  // the buffers the server said it purged last
     QByteArray early_;
     std::array<SettingReply, Settings> replies_{};
 };
@@ -499,6 +551,8 @@ bool NetworkLineDevice::open(const QString& address, const LineSettings& setting
     received_ = link->takeEarly();
     taken_ = 0;
     link_ = std::move(link);
+    settings_ = settings;
+    outputOutAt_ = SteadyClock::now();
     openFailure_ = OpenFailure::None;
     lost_ = false;
     return true;
@@ -571,9 +625,49 @@ bool NetworkLineDevice::waitForByte(int ms) {
 }
 
 void NetworkLineDevice::write(const QByteArray& bytes, int timeoutMs) {
-    if (link_ && link_->write(bytes, timeoutMs) != 0) {
-        connectionLost();
+    if (!link_) {
+        return;
     }
+    // A frame cut short is no frame: a server that cannot take it all is as good as gone.
+    if (link_->write(bytes, timeoutMs) != 0) {
+        connectionLost();
+        return;
+    }
+    outputOutAt_ = std::max(outputOutAt_, SteadyClock::now()) +
+                   std::chrono::microseconds(settings_.wireTimeUs(bytes.size()));
+}
+
+bool NetworkLineDevice::drain(int ms) {
+    // All that can be known from here: the server has acknowledged the bytes, and they have had
+    // their time on its line.
+    const QDeadlineTimer deadline(std::max(0, ms));
+    while (link_) {
+        const auto outIn =
+            std::chrono::ceil<std::chrono::milliseconds>(outputOutAt_ - SteadyClock::now());
+        const bool acknowledged = link_->unacknowledged() == 0;
+        if (acknowledged && outIn.count() <= 0) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        // Meanwhile the line's bytes are taken in, and a connection gone is seen.
+        const qint64 waitMs = acknowledged ? outIn.count() : 1;
+        receive(int(std::min(waitMs, std::max<qint64>(1, deadline.remainingTime()))));
+    }
+    return false;
+}
+
+bool NetworkLineDevice::discardOutput() {
+    if (!link_) {
+        return false;
+    }
+    // What the connection carries already cannot be called back; the server's own buffer can.
+    if (link_->controlsServerPort()) {
+        link_->purgeServerOutput(QDeadlineTimer(PurgeAnswerWaitMs));
+    }
+    outputOutAt_ = SteadyClock::now();
+    return true;
 }
 
 bool NetworkLineDevice::present(const QString& address) const {

@@ -23,6 +23,8 @@ public:
     void write(const QByteArray& bytes, int timeoutMs) override {
         active_->write(bytes, timeoutMs);
     }
+    bool drain(int ms) override { return active_->drain(ms); }
+    bool discardOutput() override { return active_->discardOutput(); }
     std::optional<std::uint32_t> waitForLineEvent(int ms) override {
         return active_->waitForLineEvent(ms);
     }

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <mutex>
 
 namespace kalvor {
 
@@ -64,16 +65,29 @@ void PortStore::savePortName(const QString& portName) const {
     store->setValue(QStringLiteral("ComSettings/Port"), portName);
 }
 
+struct PortStore::SharedRunDevice {
+    std::mutex mutex;
+    std::optional<RunDevice> runDevice;
+};
+
 PortStore::PortStore(QString storeKey, std::optional<RunDevice> runDevice)
-    : storeKey_(std::move(storeKey)),
-      runDevice_(std::make_shared<std::optional<RunDevice>>(std::move(runDevice))) {}
+    : storeKey_(std::move(storeKey)), runDevice_(std::make_shared<SharedRunDevice>()) {
+    runDevice_->runDevice = std::move(runDevice);
+}
+
+std::optional<PortStore::RunDevice> PortStore::runDevice() const {
+    std::lock_guard lock(runDevice_->mutex);
+    return runDevice_->runDevice;
+}
 
 QString PortStore::startupPortName() const {
-    return *runDevice_ ? (*runDevice_)->portName : loadPortName();
+    const auto run = runDevice();
+    return run ? run->portName : loadPortName();
 }
 
 void PortStore::endRunDevice() const {
-    runDevice_->reset();
+    std::lock_guard lock(runDevice_->mutex);
+    runDevice_->runDevice.reset();
 }
 
 QString PortStore::loadPortName() const {
@@ -157,8 +171,9 @@ void PortStore::storeDevice(const QString& portName, const QString& device) cons
 }
 
 QString PortStore::deviceFor(const QString& portName) const {
-    if (*runDevice_ && portName.compare((*runDevice_)->portName, Qt::CaseInsensitive) == 0) {
-        return (*runDevice_)->device;
+    if (const auto run = runDevice();
+        run && portName.compare(run->portName, Qt::CaseInsensitive) == 0) {
+        return run->device;
     }
     if (!mapsNames() || QDir::isAbsolutePath(portName) || NetworkAddress::isNetworkForm(portName)) {
         return portName;

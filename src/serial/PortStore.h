@@ -54,8 +54,13 @@ public:
     static bool mapsNames();
 
 private:
+    struct SharedRunDevice;
+
+    std::optional<RunDevice> runDevice() const;
+
     QString storeKey_;
-    std::shared_ptr<std::optional<RunDevice>> runDevice_;
+    // Ended on the line worker while the window thread asks for devices.
+    std::shared_ptr<SharedRunDevice> runDevice_;
 };
 
 }  // namespace kalvor

@@ -2,6 +2,13 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
 
 namespace kalvor {
 
@@ -85,6 +92,7 @@ bool QSerialLineDevice::open(const QString& portName, const LineSettings& settin
     port->setDataTerminalReady(settings.fDtrControl == 1);
     port->clearError();
     port_ = std::move(port);
+    settings_ = settings;
     return true;
 }
 
@@ -144,6 +152,43 @@ void QSerialLineDevice::write(const QByteArray& bytes, int timeoutMs) {
     if (port_->write(bytes) < 0 || !port_->waitForBytesWritten(timeoutMs)) {
         checkStillThere();
     }
+}
+
+bool QSerialLineDevice::drain(int ms) {
+    if (!port_) {
+        return false;
+    }
+    const QDeadlineTimer deadline(std::max(0, ms));
+    // Qt's own buffer first: what is still there the driver has not even seen.
+    while (port_->bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !port_->waitForBytesWritten(int(deadline.remainingTime()))) {
+            checkStillThere();
+            return false;
+        }
+    }
+#ifdef Q_OS_UNIX
+    // Then the driver's queue, which a line held by CTS may never empty: looked at again about
+    // when it should be out at the line's speed.
+    constexpr qint64 LongestLookMs = 20;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(int(port_->handle()), TIOCOUTQ, &queued) != 0 || queued <= 0) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        const qint64 outMs =
+            std::clamp<qint64>(settings_.wireTimeUs(queued) / 1000, 1, LongestLookMs);
+        QThread::msleep(ulong(std::min(outMs, std::max<qint64>(1, deadline.remainingTime()))));
+    }
+#else
+    return true;
+#endif
+}
+
+bool QSerialLineDevice::discardOutput() {
+    return port_ && port_->clear(QSerialPort::Output);
 }
 
 bool QSerialLineDevice::present(const QString& portName) const {

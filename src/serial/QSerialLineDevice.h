@@ -22,6 +22,8 @@ public:
     std::optional<std::uint8_t> takeByte() override;
     bool waitForByte(int ms) override;
     void write(const QByteArray& bytes, int timeoutMs) override;
+    bool drain(int ms) override;
+    bool discardOutput() override;
     std::optional<std::uint32_t> waitForLineEvent(int ms) override;
     OpenFailure openFailure() const override { return openFailure_; }
     bool lost() const override { return lost_; }
@@ -34,6 +36,7 @@ private:
 
     PortStore portStore_;
     std::unique_ptr<QSerialPort> port_;
+    LineSettings settings_;
     OpenFailure openFailure_ = OpenFailure::None;
     bool lost_ = false;
 };

@@ -10,8 +10,6 @@ namespace kalvor {
 
 namespace {
 constexpr int WaitPerByteMs = 10;
-// A start bit, eight data bits and a stop bit.
-constexpr int BitsPerByte = 10;
 constexpr int StopCheckMs = 50;
 constexpr char Dollar = '$';
 constexpr char Hash = '#';
@@ -77,6 +75,25 @@ bool SerialPort::close() {
 
 bool SerialPort::purgeInput() {
     return usable() && device_.discardInput() && !deviceLost();
+}
+
+bool SerialPort::discardOutput() {
+    return handle_ == Handle::Open && device_.discardOutput() && !deviceLost();
+}
+
+bool SerialPort::drainOutput(qsizetype size) {
+    const std::int64_t deadlineUs = clock_.nowUs() + std::int64_t(writeWaitFor(size)) * 1000;
+    while (usable() && !stopFlag_.requested()) {
+        // In slices, so that a wish to stop is seen soon.
+        const std::int64_t remainingMs = (deadlineUs - clock_.nowUs() + 999) / 1000;
+        if (device_.drain(int(std::clamp<std::int64_t>(remainingMs, 0, StopCheckMs)))) {
+            return !deviceLost();
+        }
+        if (deviceLost() || remainingMs <= 0) {
+            return false;
+        }
+    }
+    return false;
 }
 
 bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
@@ -153,12 +170,7 @@ int SerialPort::writeWaitFor(qsizetype size) {
 }
 
 std::int64_t SerialPort::wireTimeUs(qsizetype size) const {
-    if (lineSettings_.BaudRate == 0) {
-        return 0;
-    }
-    // Rounded up: a wait that starts from it never starts before the bytes are out.
-    const std::int64_t baud = lineSettings_.BaudRate;
-    return (std::int64_t(size) * BitsPerByte * 1'000'000 + baud - 1) / baud;
+    return lineSettings_.wireTimeUs(size);
 }
 
 bool SerialPort::write(const QByteArray& bytes, bool noWait) {
@@ -166,7 +178,14 @@ bool SerialPort::write(const QByteArray& bytes, bool noWait) {
     bool seenDollar = false;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         if (lineEventGateOpen(writeWaitMs) && usable()) {
+            const std::int64_t startedUs = clock_.nowUs();
             device_.write(bytes, writeWaitMs);
+            // A write may end while the driver still holds the frame, and no answer comes before
+            // the terminal has heard all of it; the frame's time to leave stays the bound.
+            if (!noWait) {
+                const std::int64_t spentMs = (clock_.nowUs() - startedUs) / 1000;
+                device_.drain(int(std::max<std::int64_t>(0, writeWaitMs - spentMs)));
+            }
             deviceLost();
         }
         if (noWait) {

@@ -37,13 +37,19 @@ public:
     bool openWithDefinition(const QString& portName, const QString& definition);
     bool close();
     bool purgeInput();
+    // Throws away what was written and has not left the port yet.
+    bool discardOutput();
     // A byte if one comes within `waitMs`; the whole wait is taken either way.
     bool readByte(std::uint8_t& byte, int waitMs);
     // The next byte, waiting for it until the clock reaches `deadlineUs` at the latest; a
     // `stoppable` wait also ends when the user asks to stop.
     std::optional<std::uint8_t> receiveByte(std::int64_t deadlineUs, bool stoppable = false);
+    // Waits, while no stop is asked for, until what was written has left the device, at most as
+    // long as `size` bytes may take to leave; true when it has.
+    bool drainOutput(qsizetype size);
     // Writes the bytes and, unless `noWait`, waits for '$' then '?' from the terminal, writing
-    // again up to five times; true when answered.
+    // again up to five times; true when answered. Each wait for the answer starts once the
+    // bytes have left the port, or once their time to leave is up.
     bool write(const QByteArray& bytes, bool noWait);
     // How long a write of `size` bytes may take to leave: 10 ms a byte, at most what an int
     // holds.

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void initTestCase();
     void probeIsAnsweredOverARealDevice();
     void secondOpenOfTheSameDeviceIsRefused();
+    void outputThatCannotLeaveIsWaitedForBoundedlyAndCanBeDropped();
     void aDeviceThatWillNotOpenSaysWhy_data();
     void aDeviceThatWillNotOpenSaysWhy();
 
@@ -77,6 +78,29 @@ void SerialDeviceTest::secondOpenOfTheSameDeviceIsRefused() {
     QVERIFY(!secondPort.purgeInput());
     // A second Kalvor on the same port is told the port is in use.
     QCOMPARE(secondPort.openFailure(), OpenFailure::InUse);
+}
+
+void SerialDeviceTest::outputThatCannotLeaveIsWaitedForBoundedlyAndCanBeDropped() {
+    PseudoTerminal terminal;
+    QSerialLineDevice device(PortStore(QStringLiteral("Software\\Kalvor")));
+    QVERIFY(device.open(terminal.devicePath(), SerialPort::defaultSettings()));
+
+    // A frame the other end takes leaves at once.
+    device.write("probe", 1'000);
+    QVERIFY(device.drain(1'000));
+    QCOMPARE(terminal.readAvailable(), QByteArray("probe"));
+
+    // The other end reads nothing more: far more than the device holds cannot leave.
+    device.write(QByteArray(1 << 20, 'x'), 100);
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!device.drain(200));
+    QVERIFY2(waited.elapsed() >= 190 && waited.elapsed() < 1'000,
+             qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(device.isOpen());
+
+    QVERIFY(device.discardOutput());
+    QVERIFY(device.drain(0));
 }
 
 void SerialDeviceTest::aDeviceThatWillNotOpenSaysWhy_data() {

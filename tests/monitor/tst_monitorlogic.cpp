@@ -1,4 +1,5 @@
 #include "ScriptedFileChooser.h"
+#include "VirtualLine.h"
 #include "monitor/PaneText.h"
 #include "monitor/RawSend.h"
 #include "monitor/RawSender.h"
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void fileSend_data();
     void fileSend();
     void aHugeFileGoesOutInBoundedMemory();
+    void aStopKeepsTheRestOfTheFileOffTheLine();
 
     void paneCharacters_data();
     void paneCharacters();
@@ -176,6 +178,8 @@ public:
     std::optional<std::uint8_t> takeByte() override { return std::nullopt; }
     bool waitForByte(int) override { return false; }
     void write(const QByteArray& bytes, int) override { written += bytes.size(); }
+    bool drain(int) override { return open_; }
+    bool discardOutput() override { return open_; }
     std::optional<std::uint32_t> waitForLineEvent(int) override { return std::nullopt; }
     OpenFailure openFailure() const override { return OpenFailure::None; }
     bool lost() const override { return false; }
@@ -243,6 +247,30 @@ void TestMonitorLogic::aHugeFileGoesOutInBoundedMemory() {
     QCOMPARE(device.written, echoed);
     QCOMPARE(largestPiece, 2 * RawSender::FilePieceSize);
     QVERIFY2(grown < 20'000'000, qPrintable(QString::number(grown)));
+}
+
+void TestMonitorLogic::aStopKeepsTheRestOfTheFileOffTheLine() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(10 * RawSender::FilePieceSize, 'a'));
+    }
+    // As on a real port, a write ends once the driver has the bytes, long before they are out.
+    sim::VirtualLine line;
+    line.setWritesQueued(true);
+    SerialPort port(line, line);
+    port.setDefaults();
+    QVERIFY(port.open(QStringLiteral("COM1")));
+    ScriptedFileChooser chooser;
+    RawSender sender(port, chooser);
+
+    sender.sendFile(path, false, [&port](const QByteArray&) { port.stopFlag().request(); });
+
+    // The user pressed Stop as the first piece was handed over: none of it is left to go out.
+    QCOMPARE(line.writes().size(), std::size_t(1));
+    QVERIFY(line.drain(0));
 }
 
 void TestMonitorLogic::paneCharacters_data() {

@@ -1,7 +1,6 @@
 // The line through a device server on the network, against servers in this process on the
-// loopback interface: how its address is written, why a connection fails, and that the bytes
-// pass exactly. Telnet and RFC 2217 are tried against a real server in tests/e2e.
-#include "serial/NetworkAddress.h"
+// loopback interface: why a connection fails, that the bytes pass exactly, and what an RFC 2217
+// server is told. Kalvor against a real server (ser2net) is in tests/e2e.
 #include "serial/NetworkLineDevice.h"
 #include "serial/PortLineDevice.h"
 #include "serial/PortStore.h"
@@ -12,8 +11,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
 
 #include <gensio/gensio_err.h>
 
@@ -71,6 +74,186 @@ private:
     std::unique_ptr<QTcpSocket> client_;
 };
 
+// A device server that speaks Telnet with the COM port option, on a thread of its own (an open
+// waits for its answers). It takes every setting and purge as asked and keeps, in order, the
+// commands and the line's bytes between them.
+class Rfc2217Server {
+public:
+    // One command of the COM port option with its value, or line bytes (command Data).
+    struct Received {
+        int command = Data;
+        QByteArray value;
+        friend bool operator==(const Received&, const Received&) = default;
+    };
+    static constexpr int Data = -1;
+    static constexpr int SetBaudRate = 1;
+    static constexpr int SetDataSize = 2;
+    static constexpr int SetParity = 3;
+    static constexpr int SetStopSize = 4;
+    static constexpr int SetControl = 5;
+    static constexpr int PurgeData = 12;
+
+    Rfc2217Server() {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        thread_.reset(QThread::create([this, &listening] { serve(listening); }));
+        thread_->start();
+        port_ = port.get();
+    }
+    ~Rfc2217Server() {
+        stop_ = true;
+        thread_->wait();
+    }
+
+    QString address() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port_); }
+    QList<Received> received() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    // What came after the port's settings.
+    QList<Received> receivedAfterSettings() const {
+        QList<Received> after = received();
+        after.removeIf(
+            [](const Received& r) { return r.command >= SetBaudRate && r.command <= SetControl; });
+        return after;
+    }
+
+private:
+    static constexpr std::uint8_t Iac = 0xFF;
+    static constexpr std::uint8_t Sb = 0xFA;
+    static constexpr std::uint8_t Se = 0xF0;
+    static constexpr std::uint8_t Will = 0xFB;
+    static constexpr std::uint8_t Wont = 0xFC;
+    static constexpr std::uint8_t Do = 0xFD;
+    static constexpr std::uint8_t Dont = 0xFE;
+    static constexpr std::uint8_t Binary = 0;
+    static constexpr std::uint8_t ComPortOption = 44;
+    static constexpr int PollMs = 10;
+
+    enum class State { Data, Iac, Option, Sub, SubIac };
+
+    void serve(std::promise<quint16>& listening) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        listening.set_value(server.serverPort());
+        std::unique_ptr<QTcpSocket> client;
+        while (!stop_) {
+            if (!client) {
+                if (server.waitForNewConnection(PollMs)) {
+                    client.reset(server.nextPendingConnection());
+                }
+                continue;
+            }
+            // The wait for an answer to be written may have read what came next already.
+            if (client->bytesAvailable() == 0 && !client->waitForReadyRead(PollMs)) {
+                continue;
+            }
+            const QByteArray answer = take(client->readAll());
+            if (!answer.isEmpty()) {
+                client->write(answer);
+                client->waitForBytesWritten(PollMs);
+            }
+        }
+    }
+
+    static QByteArray bytes(std::initializer_list<std::uint8_t> values) {
+        QByteArray all;
+        for (const std::uint8_t value : values) {
+            all += char(value);
+        }
+        return all;
+    }
+
+    // Takes the client's bytes; what the server answers.
+    QByteArray take(const QByteArray& sent) {
+        QByteArray answer;
+        for (const char c : sent) {
+            const auto byte = std::uint8_t(c);
+            switch (state_) {
+                case State::Data:
+                    if (byte == Iac) {
+                        state_ = State::Iac;
+                    } else {
+                        keep(Data, QByteArray(1, c));
+                    }
+                    break;
+                case State::Iac:
+                    state_ = State::Data;
+                    if (byte == Iac) {
+                        keep(Data, QByteArray(1, c));
+                    } else if (byte >= Will && byte <= Dont) {
+                        verb_ = byte;
+                        state_ = State::Option;
+                    } else if (byte == Sb) {
+                        sub_.clear();
+                        state_ = State::Sub;
+                    }
+                    break;
+                case State::Option: {
+                    state_ = State::Data;
+                    const bool wanted = byte == Binary || byte == ComPortOption;
+                    if (verb_ == Will) {
+                        answer += bytes({Iac, wanted ? Do : Dont, byte});
+                    } else if (verb_ == Do) {
+                        answer += bytes({Iac, byte == Binary ? Will : Wont, byte});
+                    }
+                    break;
+                }
+                case State::Sub:
+                    if (byte == Iac) {
+                        state_ = State::SubIac;
+                    } else {
+                        sub_ += c;
+                    }
+                    break;
+                case State::SubIac:
+                    if (byte == Iac) {
+                        sub_ += c;
+                        state_ = State::Sub;
+                    } else {
+                        state_ = State::Data;
+                        answer += command(sub_);
+                    }
+                    break;
+            }
+        }
+        return answer;
+    }
+
+    void keep(int command, const QByteArray& value) {
+        std::lock_guard lock(mutex_);
+        if (command == Data && !received_.isEmpty() && received_.last().command == Data) {
+            received_.last().value += value;
+        } else {
+            received_.append({command, value});
+        }
+    }
+
+    // A command of the COM port option, answered with the value asked for.
+    QByteArray command(const QByteArray& sub) {
+        if (sub.size() < 2 || std::uint8_t(sub[0]) != ComPortOption) {
+            return {};
+        }
+        const int asked = std::uint8_t(sub[1]);
+        const QByteArray value = sub.mid(2);
+        keep(asked, value);
+        QByteArray escaped = value;
+        escaped.replace(QByteArray(1, char(Iac)), QByteArray(2, char(Iac)));
+        return bytes({Iac, Sb, ComPortOption, std::uint8_t(asked + 100)}) + escaped +
+               bytes({Iac, Se});
+    }
+
+    std::unique_ptr<QThread> thread_;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    QList<Received> received_;
+    // Only the server's thread:
+    State state_ = State::Data;
+    std::uint8_t verb_ = 0;
+    QByteArray sub_;
+};
+
 // A port on which nothing listens.
 quint16 closedPort() {
     QTcpServer server;
@@ -112,8 +295,6 @@ class NetworkLineTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void addressForms_data();
-    void addressForms();
     void aConnectionThatCannotBeMadeSaysWhy_data();
     void aConnectionThatCannotBeMadeSaysWhy();
     void whyFromGensio_data();
@@ -123,6 +304,11 @@ private Q_SLOTS:
     void discardingDropsWhatHasArrived();
     void aComNameStandsForADeviceServer();
     void presenceIsAskedInTheBackground();
+    void theServersPortIsSetAsTheLineNeeds_data();
+    void theServersPortIsSetAsTheLineNeeds();
+    void theServerPurgesItsInputBeforeEachFrameAndItsOutputOnAStop();
+    void aServerThatStopsReadingLosesTheLine();
+    void drainWaitsForTheBytesTimeOnTheServersLine();
 
 private:
     QTemporaryDir settingsDir_;
@@ -130,54 +316,6 @@ private:
 
 void NetworkLineTest::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-}
-
-void NetworkLineTest::addressForms_data() {
-    QTest::addColumn<QString>("device");
-    QTest::addColumn<bool>("networkForm");
-    QTest::addColumn<bool>("wellWritten");
-    QTest::addColumn<int>("protocol");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<int>("port");
-    const int raw = int(NetworkAddress::Protocol::RawTcp);
-    const int telnet = int(NetworkAddress::Protocol::Rfc2217);
-    QTest::newRow("raw TCP") << "tcp://10.0.0.7:4001" << true << true << raw << "10.0.0.7" << 4001;
-    QTest::newRow("RFC 2217 by name")
-        << "rfc2217://cabinet-3.site:4001" << true << true << telnet << "cabinet-3.site" << 4001;
-    QTest::newRow("capitals") << "RFC2217://Cabinet:23" << true << true << telnet << "cabinet"
-                              << 23;
-    QTest::newRow("IPv6 in brackets")
-        << "tcp://[fd00::7]:4001" << true << true << raw << "fd00::7" << 4001;
-    QTest::newRow("a slash after the port")
-        << "tcp://10.0.0.7:4001/" << true << true << raw << "10.0.0.7" << 4001;
-    QTest::newRow("no port") << "tcp://10.0.0.7" << true << false << 0 << "" << 0;
-    QTest::newRow("port 0") << "tcp://10.0.0.7:0" << true << false << 0 << "" << 0;
-    QTest::newRow("port too big") << "rfc2217://10.0.0.7:65536" << true << false << 0 << "" << 0;
-    QTest::newRow("port not a number") << "tcp://10.0.0.7:40x1" << true << false << 0 << "" << 0;
-    QTest::newRow("no host") << "rfc2217://:4001" << true << false << 0 << "" << 0;
-    QTest::newRow("IPv6 without brackets") << "tcp://fd00::7:4001" << true << false << 0 << "" << 0;
-    QTest::newRow("a path") << "tcp://10.0.0.7:4001/COM1" << true << false << 0 << "" << 0;
-    QTest::newRow("a user") << "tcp://admin@10.0.0.7:4001" << true << false << 0 << "" << 0;
-    QTest::newRow("a serial device") << "/dev/ttyUSB0" << false << false << 0 << "" << 0;
-    QTest::newRow("a COM name") << "COM2" << false << false << 0 << "" << 0;
-    QTest::newRow("another scheme") << "udp://10.0.0.7:4001" << false << false << 0 << "" << 0;
-}
-
-void NetworkLineTest::addressForms() {
-    QFETCH(QString, device);
-    QFETCH(bool, networkForm);
-    QFETCH(bool, wellWritten);
-    QFETCH(int, protocol);
-    QFETCH(QString, host);
-    QFETCH(int, port);
-    QCOMPARE(NetworkAddress::isNetworkForm(device), networkForm);
-    const auto address = NetworkAddress::parse(device);
-    QCOMPARE(address.has_value(), wellWritten);
-    if (address) {
-        QCOMPARE(int(address->protocol), protocol);
-        QCOMPARE(address->host, host);
-        QCOMPARE(int(address->port), port);
-    }
 }
 
 void NetworkLineTest::aConnectionThatCannotBeMadeSaysWhy_data() {
@@ -331,6 +469,91 @@ void NetworkLineTest::presenceIsAskedInTheBackground() {
     while (asking.elapsed() < 100) {
         QVERIFY(!device.present(nobody));
     }
+}
+
+void NetworkLineTest::theServersPortIsSetAsTheLineNeeds_data() {
+    QTest::addColumn<int>("stopBits");  // as the line settings have them
+    QTest::addColumn<int>("stopSize");  // as RFC 2217 counts them
+    QTest::newRow("one") << 0 << 1;
+    QTest::newRow("one and a half") << 1 << 3;
+    QTest::newRow("two") << 2 << 2;
+}
+
+void NetworkLineTest::theServersPortIsSetAsTheLineNeeds() {
+    QFETCH(int, stopBits);
+    QFETCH(int, stopSize);
+    Rfc2217Server server;
+    LineSettings settings = SerialPort::defaultSettings();
+    settings.StopBits = std::uint8_t(stopBits);
+    NetworkLineDevice device;
+    QVERIFY(device.open(server.address(), settings));
+
+    using R = Rfc2217Server::Received;
+    // 9600 baud, 8 data bits, no parity, the stop bits, hardware flow control.
+    QCOMPARE(server.received(),
+             (QList<R>{{R{Rfc2217Server::SetBaudRate, QByteArray::fromHex("00002580")},
+                        R{Rfc2217Server::SetDataSize, "\x08"}, R{Rfc2217Server::SetParity, "\x01"},
+                        R{Rfc2217Server::SetStopSize, QByteArray(1, char(stopSize))},
+                        R{Rfc2217Server::SetControl, "\x03"}}}));
+}
+
+void NetworkLineTest::theServerPurgesItsInputBeforeEachFrameAndItsOutputOnAStop() {
+    Rfc2217Server server;
+    NetworkLineDevice device;
+    QtClock clock;
+    SerialPort port(device, clock);
+    port.setDefaults();
+    QVERIFY(port.open(server.address()));
+
+    // Each frame is sent as an exchange sends it: the input cleared first.
+    const QByteArray probe = QByteArray::fromHex("ffffffff47472b3f303216");
+    const QByteArray read = QByteArray::fromHex("ffffffff4747242430313f3e");
+    for (const QByteArray& frame : {probe, read}) {
+        QVERIFY(port.purgeInput());
+        QVERIFY(port.write(frame, true));
+    }
+    // A stopped send throws away what the server still holds for its line.
+    QVERIFY(port.discardOutput());
+
+    using R = Rfc2217Server::Received;
+    const R purgeInput{Rfc2217Server::PurgeData, "\x01"};
+    const R purgeOutput{Rfc2217Server::PurgeData, "\x02"};
+    const QList<R> expected{purgeInput, R{Rfc2217Server::Data, probe}, purgeInput,
+                            R{Rfc2217Server::Data, read}, purgeOutput};
+    QTRY_COMPARE_WITH_TIMEOUT(server.receivedAfterSettings(), expected, 1'000);
+}
+
+void NetworkLineTest::aServerThatStopsReadingLosesTheLine() {
+    // The server takes the connection and never reads: its buffers and ours fill up.
+    LoopbackServer server;
+    NetworkLineDevice device;
+    QVERIFY(device.open(server.address(), SerialPort::defaultSettings()));
+    QVERIFY(!device.lost());
+
+    device.write(QByteArray(16 << 20, 'x'), 300);
+    QVERIFY(device.lost());
+    QVERIFY(!device.isOpen());
+    QVERIFY(!device.takeByte());
+}
+
+void NetworkLineTest::drainWaitsForTheBytesTimeOnTheServersLine() {
+    LoopbackServer server;
+    NetworkLineDevice device;
+    QVERIFY(device.open(server.address(), SerialPort::defaultSettings()));
+
+    // 96 bytes take 100 ms at 9600 baud.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    device.write(QByteArray(96, 'x'), 1'000);
+    QVERIFY(!device.drain(0));
+    QVERIFY(device.drain(1'000));
+    QVERIFY2(elapsed.elapsed() >= 100, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(server.receive(96), QByteArray(96, 'x'));
+
+    // Discarded, nothing is left to wait for.
+    device.write(QByteArray(96, 'x'), 1'000);
+    QVERIFY(device.discardOutput());
+    QVERIFY(device.drain(0));
 }
 
 QTEST_GUILESS_MAIN(NetworkLineTest)

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace kalvor;
 
@@ -47,10 +49,14 @@ private Q_SLOTS:
     void writeWaitsForTheAnswer();
     void anUnansweredAttemptWaitsHalfASecond();
     void writeWithoutWaitingReturnsAtOnce();
+    void theAnswerWaitStartsWhenTheFrameHasLeft_data();
+    void theAnswerWaitStartsWhenTheFrameHasLeft();
+    void aLineHeldByCtsGivesEachAttemptItsTimeToLeave();
     void writesAreGatedOnAReportedCtsChange();
     void storeKeepsThePortAndTheLineSettings();
     void comNamesMapToDevices();
     void aRunDeviceStandsInUntilAPortIsChosen();
+    void aRunDeviceEndsWhileAnotherThreadAsks();
 };
 
 void SerialPortTest::defaultsSetOnlyCtsFlowAndRtsHandshake() {
@@ -235,6 +241,45 @@ void SerialPortTest::writeWithoutWaitingReturnsAtOnce() {
     QVERIFY(line.nowUs() < 4'000);
 }
 
+void SerialPortTest::theAnswerWaitStartsWhenTheFrameHasLeft_data() {
+    QTest::addColumn<int>("frameSize");
+    QTest::addColumn<std::int64_t>("ctsHeldUntilUs");
+
+    QTest::newRow("a probe") << 9 << std::int64_t(0);
+    QTest::newRow("a frame longer on the line than the answer wait") << 600 << std::int64_t(0);
+    // The probe's 90 ms to leave count before the wait, even when it has not left by then.
+    QTest::newRow("a probe held back by CTS until the wait would be over")
+        << 9 << std::int64_t(495'000);
+}
+
+void SerialPortTest::theAnswerWaitStartsWhenTheFrameHasLeft() {
+    QFETCH(int, frameSize);
+    QFETCH(std::int64_t, ctsHeldUntilUs);
+    // As on a real port, a write ends once the driver has the bytes.
+    OpenPort open;
+    open.line.setWritesQueued(true);
+    open.line.holdCtsUntil(ctsHeldUntilUs);
+    // The terminal answers a few milliseconds after it has heard the whole frame.
+    const std::int64_t frameLeftUs = ctsHeldUntilUs + open.port.wireTimeUs(frameSize);
+    open.line.injectBytes("$?", frameLeftUs + 3'000);
+
+    QVERIFY(open.port.write(QByteArray(frameSize, 'x'), false));
+    QCOMPARE(open.line.writes().size(), std::size_t(1));
+    QCOMPARE(open.port.noAnswerCount(), 0);
+}
+
+void SerialPortTest::aLineHeldByCtsGivesEachAttemptItsTimeToLeave() {
+    OpenPort open;
+    open.line.setWritesQueued(true);
+    open.line.holdCtsUntil(std::numeric_limits<std::int64_t>::max());
+
+    QVERIFY(!open.port.write(QByteArray::fromHex("ffffffff48482b3f14"), false));
+    // Each attempt waits no longer than the frame's 90 ms to leave, then half a second.
+    QCOMPARE(open.line.writes().size(), std::size_t(5));
+    QCOMPARE(open.port.noAnswerCount(), 5);
+    QCOMPARE(open.line.nowUs(), 5 * std::int64_t(90'000 + 500'000));
+}
+
 void SerialPortTest::writesAreGatedOnAReportedCtsChange() {
     OpenPort open;
     open.line.setLineEvents(sim::VirtualLine::LineEvents::None);
@@ -327,6 +372,41 @@ void SerialPortTest::aRunDeviceStandsInUntilAPortIsChosen() {
     QCOMPARE(forTheRun.deviceFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(forTheRun.startupPortName(), QStringLiteral("COM2"));
     QCOMPARE(openSettingsStore(key)->allKeys(), keysBefore);
+}
+
+void SerialPortTest::aRunDeviceEndsWhileAnotherThreadAsks() {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const QString runDevice = QStringLiteral("/dev/pts/4");
+    const QString storedDevice = QStringLiteral("/dev/ttyS0");
+    const PortStore window(QStringLiteral("Software\\Kalvor"),
+                           PortStore::RunDevice{QStringLiteral("COM1"), runDevice});
+    const PortStore lineWorker = window;
+
+    // The port dialog shows the devices while its OK ends the run's device on the line worker.
+    constexpr int AskedBeforeTheEnd = 50;
+    constexpr int AskedAfterTheEnd = 50;
+    std::atomic<int> asked{0};
+    QStringList seen;
+    std::thread dialog([&] {
+        int afterTheEnd = 0;
+        while (afterTheEnd < AskedAfterTheEnd && seen.size() < 1'000'000) {
+            seen.append(window.deviceFor(QStringLiteral("COM1")));
+            afterTheEnd += seen.last() == storedDevice;
+            ++asked;
+        }
+    });
+    while (asked < AskedBeforeTheEnd) {
+        std::this_thread::yield();
+    }
+    lineWorker.endRunDevice();
+    dialog.join();
+
+    // Every answer is one of the two, and once ended the run's device never comes back.
+    const qsizetype ended = seen.indexOf(storedDevice);
+    QVERIFY(ended >= AskedBeforeTheEnd);
+    QCOMPARE(seen.first(ended), QStringList(int(ended), runDevice));
+    QCOMPARE(seen.sliced(ended), QStringList(int(seen.size() - ended), storedDevice));
 }
 
 void SerialPortTest::writeWaitGrowsWithTheSizeWithinAnInt_data() {

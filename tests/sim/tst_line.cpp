@@ -57,6 +57,10 @@ private Q_SLOTS:
     void waitForByteMovesTimeToTheArrival_data();
     void waitForByteMovesTimeToTheArrival();
     void discardKeepsBytesStillOnTheirWay();
+    void drainWaitsUntilTheLastByteHasLeft_data();
+    void drainWaitsUntilTheLastByteHasLeft();
+    void discardedOutputNeverReachesTheTerminals_data();
+    void discardedOutputNeverReachesTheTerminals();
     void opensOnlyPortsTheLineHas_data();
     void opensOnlyPortsTheLineHas();
     void portOpensOnceAndClosesOnce();
@@ -160,6 +164,81 @@ void LineTest::discardKeepsBytesStillOnTheirWay() {
     QCOMPARE(line.takeByte(), std::optional<std::uint8_t>());
     line.advanceTo(5000);
     QCOMPARE(line.takeByte(), std::optional<std::uint8_t>('B'));
+}
+
+void LineTest::drainWaitsUntilTheLastByteHasLeft_data() {
+    QTest::addColumn<bool>("writesQueued");
+    QTest::addColumn<std::int64_t>("ctsHeldUntilUs");
+    QTest::addColumn<int>("drainMs");
+    QTest::addColumn<std::int64_t>("writeEndsUs");
+    QTest::addColumn<bool>("drained");
+    QTest::addColumn<std::int64_t>("drainEndsUs");
+
+    // Ten bytes at 9600 baud take 10417 us; the write waits at most 50 ms.
+    QTest::newRow("the write waited: nothing left to wait for")
+        << false << std::int64_t(0) << 100 << std::int64_t(10417) << true << std::int64_t(10417);
+    QTest::newRow("queued: until the last byte is out")
+        << true << std::int64_t(0) << 100 << std::int64_t(0) << true << std::int64_t(10417);
+    QTest::newRow("queued: no longer than asked")
+        << true << std::int64_t(0) << 5 << std::int64_t(0) << false << std::int64_t(5000);
+    QTest::newRow("held by CTS: out once CTS is back")
+        << true << std::int64_t(20'000) << 100 << std::int64_t(0) << true << std::int64_t(30'417);
+    QTest::newRow("held by CTS for good: the write's wait runs out, then the drain's")
+        << false << std::numeric_limits<std::int64_t>::max() << 100 << std::int64_t(50'000) << false
+        << std::int64_t(150'000);
+}
+
+void LineTest::drainWaitsUntilTheLastByteHasLeft() {
+    QFETCH(bool, writesQueued);
+    QFETCH(std::int64_t, ctsHeldUntilUs);
+    QFETCH(int, drainMs);
+    VirtualLine line;
+    QVERIFY(!line.drain(drainMs));  // not open
+    QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
+    line.setWritesQueued(writesQueued);
+    line.holdCtsUntil(ctsHeldUntilUs);
+
+    line.write(QByteArray(10, 'x'), 50);
+    QTEST(line.nowUs(), "writeEndsUs");
+    QTEST(line.drain(drainMs), "drained");
+    QTEST(line.nowUs(), "drainEndsUs");
+}
+
+void LineTest::discardedOutputNeverReachesTheTerminals_data() {
+    QTest::addColumn<std::int64_t>("ctsHeldUntilUs");
+    QTest::addColumn<bool>("reopened");  // closed and opened again instead of discarding
+    QTest::addColumn<std::int64_t>("outUs");
+
+    // Discarded 2.5 ms after the write.
+    QTest::newRow("held by CTS") << std::int64_t(10'000) << false << std::int64_t(2'500);
+    QTest::newRow("partly out: the byte under way is finished")
+        << std::int64_t(0) << false << std::int64_t(3'125);
+    QTest::newRow("held by CTS when the port closes")
+        << std::int64_t(10'000) << true << std::int64_t(2'500);
+}
+
+void LineTest::discardedOutputNeverReachesTheTerminals() {
+    QFETCH(std::int64_t, ctsHeldUntilUs);
+    QFETCH(bool, reopened);
+    VirtualLine line;
+    line.addTerminal('G', DoorType);
+    QVERIFY(!line.discardOutput());  // not open
+    QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
+    line.setWritesQueued(true);
+    line.holdCtsUntil(ctsHeldUntilUs);
+
+    line.write(frames::typeCodeRead('G'), 1000);
+    line.advanceTo(2'500);
+    if (reopened) {
+        QVERIFY(line.close());
+        QVERIFY(line.open(QStringLiteral("COM1"), lineSettings()));
+    } else {
+        QVERIFY(line.discardOutput());
+    }
+    QVERIFY(line.drain(100));
+    QTEST(line.nowUs(), "outUs");
+    // The terminal never heard a whole frame, so it never answers.
+    QCOMPARE(receiveUntilQuiet(line, 1'000).bytes, QByteArray());
 }
 
 void LineTest::opensOnlyPortsTheLineHas_data() {
