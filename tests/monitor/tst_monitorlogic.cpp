@@ -1,3 +1,4 @@
+#include "Frames.h"
 #include "ScriptedFileChooser.h"
 #include "VirtualLine.h"
 #include "monitor/PaneText.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void fileSend();
     void aHugeFileGoesOutInBoundedMemory();
     void aStopKeepsTheRestOfTheFileOffTheLine();
+    void aFileSentWholeHasLeftBeforeTheNextFrame();
 
     void paneCharacters_data();
     void paneCharacters();
@@ -271,6 +273,35 @@ void TestMonitorLogic::aStopKeepsTheRestOfTheFileOffTheLine() {
     // The user pressed Stop as the first piece was handed over: none of it is left to go out.
     QCOMPARE(line.writes().size(), std::size_t(1));
     QVERIFY(line.drain(0));
+}
+
+void TestMonitorLogic::aFileSentWholeHasLeftBeforeTheNextFrame() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Four seconds on the line at 9600 baud.
+        file.write(QByteArray(16 * RawSender::FilePieceSize, 'a'));
+    }
+    sim::VirtualLine line;
+    line.setWritesQueued(true);
+    line.addTerminal('G', 0x15);
+    SerialPort port(line, line);
+    port.setDefaults();
+    QVERIFY(port.open(QStringLiteral("COM1")));
+    ScriptedFileChooser chooser;
+    RawSender sender(port, chooser);
+
+    const std::int64_t startedUs = line.nowUs();
+    sender.sendFile(path, false, [](const QByteArray&) {});
+
+    // The send ended once the file was out, so the frame after it is heard and answered at its
+    // first attempt.
+    QVERIFY(line.nowUs() - startedUs >= port.wireTimeUs(16 * RawSender::FilePieceSize));
+    QVERIFY(line.drain(0));
+    QVERIFY(port.write(frames::probe('G'), false));
+    QCOMPARE(port.noAnswerCount(), 0);
 }
 
 void TestMonitorLogic::paneCharacters_data() {
