@@ -25,24 +25,29 @@ private:
     LineWorker& worker_;
 };
 
-void wake(QObject* receiver, const char* slot) {
-    QMetaObject::invokeMethod(receiver, slot, Qt::QueuedConnection);
-}
-
 }  // namespace
+
+void LineWorker::postWakeUp(QObject* receiver, const char* slot) {
+    if (!QMetaObject::invokeMethod(receiver, slot, Qt::QueuedConnection)) {
+        qFatal("LineWorker: no slot %s to wake", slot);
+    }
+}
 
 LineWorker::LineWorker(Mode mode, StopFlag& stopFlag) : mode_(mode), stopFlag_(stopFlag) {
     if (mode_ == Mode::OwnThread) {
         thread_.setObjectName(QStringLiteral("line worker"));
-        executor_ = new WorkerThreadSide(*this);
+        executor_ = std::make_unique<WorkerThreadSide>(*this);
         executor_->moveToThread(&thread_);
-        connect(&thread_, &QThread::finished, executor_, &QObject::deleteLater);
         thread_.start();
     }
 }
 
 LineWorker::~LineWorker() {
     shutDown({}, {}, -1);
+    // The thread's last work ended under the lock: taking it makes that plain to
+    // ThreadSanitizer, which cannot see Qt's join.
+    const std::lock_guard lock(mutex_);
+    executor_.reset();
 }
 
 LineWorker::JobId LineWorker::enqueue(Job job, JobId* givenId) {
@@ -63,7 +68,7 @@ LineWorker::JobId LineWorker::enqueue(Job job, JobId* givenId) {
     if (mode_ == Mode::CallerThread) {
         runJob(Entry{id, std::move(job), false});
     } else {
-        wake(executor_, "runNextJob");
+        postWakeUp(executor_.get(), "runNextJob");
     }
     return id;
 }
@@ -154,7 +159,7 @@ void LineWorker::postTick(Job job) {
         }
         queue_.push_back(Entry{0, std::move(job), false});
     }
-    wake(executor_, "runNextJob");
+    postWakeUp(executor_.get(), "runNextJob");
 }
 
 bool LineWorker::isLineWork() const {
@@ -215,7 +220,7 @@ void LineWorker::report(ReportQueue& queue, const char* slot, Job job) {
         const std::lock_guard lock(queue.mutex);
         queue.reports.push_back(std::move(job));
     }
-    wake(this, slot);
+    postWakeUp(this, slot);
 }
 
 bool LineWorker::runQueued(ReportQueue& queue) {
@@ -280,7 +285,7 @@ bool LineWorker::shutDown(const Job& interrupt, const Job& last, int limitMs) {
             lastJob_ = last;
         }
         // Behind the job that runs, if any; the thread ends with it.
-        wake(executor_, "finishLineWork");
+        postWakeUp(executor_.get(), "finishLineWork");
     }
     if (mode_ == Mode::CallerThread) {
         return true;
@@ -298,6 +303,7 @@ void LineWorker::finishLineWork() {
     if (last) {
         last();
     }
+    const std::lock_guard lock(mutex_);
     thread_.quit();
 }
 

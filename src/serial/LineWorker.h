@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace kalvor {
@@ -84,6 +85,9 @@ private:
         std::deque<Job> reports;
     };
 
+    // Has Qt call `slot` on the receiver's thread. The event Qt allocates for it carries
+    // nothing of ours and is named in the ThreadSanitizer suppressions by this function.
+    Q_NEVER_INLINE static void postWakeUp(QObject* receiver, const char* slot);
     JobId enqueue(Job job, JobId* id = nullptr);
     void runJob(Entry entry);
     void report(ReportQueue& queue, const char* slot, Job job);
@@ -94,7 +98,7 @@ private:
     Mode mode_;
     StopFlag& stopFlag_;
     QThread thread_;
-    QObject* executor_ = nullptr;  // lives in thread_
+    std::unique_ptr<QObject> executor_;  // lives in thread_
 
     mutable std::mutex mutex_;
     std::deque<Entry> queue_;

@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThreadPool>
 #include <memory>
 
 namespace kalvor {
@@ -25,12 +24,6 @@ MonitorPanel::MonitorPanel(const Controls& controls, const Line& line, LineContr
       pane_(*controls.pane, *controls.rowsPane),
       paneFromWorker_(pane_, line.worker) {
     timer_.setInterval(LineMonitor::TimerIntervalMs);
-}
-
-MonitorPanel::~MonitorPanel() {
-    // A save under way ends first: it reports to this panel, and a file left half-written would
-    // leave its temporary file behind.
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 void MonitorPanel::prepareAtStartup() {
@@ -128,9 +121,8 @@ void MonitorPanel::saveLog() {
     const TrafficFileChoice file = trafficFileChoice(choice.path, choice.filter);
     // Written off the window thread from the traffic as it is at the click: a long shift takes a
     // while to write, and the ticks go on showing the line meanwhile.
-    QThreadPool::globalInstance()->start([this, log = pane_.widget().log().snapshot(),
-                                          view = pane_.view(),
-                                          columns = pane_.rowsWidget().columns(), file] {
+    journalWriter_.post([this, log = pane_.widget().log().snapshot(), view = pane_.view(),
+                         columns = pane_.rowsWidget().columns(), file] {
         const std::unique_ptr<TrafficRows> rows = viewRows(view, *log, columns);
         const QString failure = saveTraffic(*log, rows.get(), file.format, file.path);
         if (failure.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/JournalWriterThread.h"
 #include "ui/MonitorPane.h"
 #include "ui/WindowThread.h"
 
@@ -46,9 +47,9 @@ public:
     };
 
     MonitorPanel(const Controls& controls, const Line& line, LineControls& lineControls);
-    ~MonitorPanel() override;
 
     MonitorPane& pane() { return pane_; }
+    JournalWriterThread& journalWriter() { return journalWriter_; }
     QTimer& timer() { return timer_; }
 
     // Never started, pane empty.
@@ -65,8 +66,8 @@ public:
     void sendTextOnEnter();
     void sendFile();
     // Writes the held traffic to a file the user names: the bytes, or the present view's text.
-    // The file is written on a thread of the application's pool from the traffic held at the
-    // call; a failure is told once the writing has ended.
+    // The file is written on the journal writer's thread from the traffic held at the call; a
+    // failure is told once the writing has ended.
     void saveLog();
 
 private:
@@ -85,6 +86,9 @@ private:
     QTimer timer_;
     // The monitor's Stop ends a Send File, and no other job.
     LineWorker::JobId sendFileJob_ = 0;
+    // Last, so that a save under way ends before anything it uses goes; a file left
+    // half-written would leave its temporary file behind.
+    JournalWriterThread journalWriter_;
 };
 
 }  // namespace kalvor

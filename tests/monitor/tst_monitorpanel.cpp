@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSemaphore>
-#include <QThreadPool>
 #include <QtTest>
 
 using namespace kalvor;
@@ -26,18 +25,16 @@ QString rgb(const QColor& colour) {
     return QStringLiteral("%1,%2,%3").arg(colour.red()).arg(colour.green()).arg(colour.blue());
 }
 
-// Journals are saved on the application's thread pool. While this holds its one thread, a save
-// asked for waits its turn: what the window does meanwhile, it does while a save is under way.
+// While this holds the journal writer's thread, a save asked for waits its turn: what the
+// window does meanwhile, it does while a save is under way.
 class HeldSavingThread {
 public:
-    HeldSavingThread() : pool_(*QThreadPool::globalInstance()), threads_(pool_.maxThreadCount()) {
-        pool_.setMaxThreadCount(1);
-        pool_.start([this] { release_.acquire(); });
+    explicit HeldSavingThread(JournalWriterThread& writer) : writer_(writer) {
+        writer_.post([this] { release_.acquire(); });
     }
     ~HeldSavingThread() {
         release();
-        pool_.waitForDone();
-        pool_.setMaxThreadCount(threads_);
+        writer_.waitUntilIdle();
     }
     HeldSavingThread(const HeldSavingThread&) = delete;
     HeldSavingThread& operator=(const HeldSavingThread&) = delete;
@@ -50,8 +47,7 @@ public:
     }
 
 private:
-    QThreadPool& pool_;
-    const int threads_;
+    JournalWriterThread& writer_;
     QSemaphore release_;
     bool released_ = false;
 };
@@ -178,7 +174,7 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
         }
     };
 
-    HeldSavingThread savingThread;
+    HeldSavingThread savingThread(fixture_->window().monitorPanel().journalWriter());
     fixture_->fileChooser.saveAnswer = {path, trafficFileFilters().split(QStringLiteral(";;"))[0]};
     fixture_->find<QAction>("actionSaveLog")->trigger();
     // The save waits its turn, and the window is not waiting for it: the line goes on.
@@ -191,11 +187,10 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
     // The line goes on while the file is being written, too.
     savingThread.release();
     qint64 ticked = 3;
-    while (!QThreadPool::globalInstance()->waitForDone(0)) {
+    for (; ticked < 8; ++ticked) {
         tick("d");
-        ++ticked;
     }
-    ProgramFixture::finishSavingLogs();
+    fixture_->finishSavingLogs();
 
     QCOMPARE(log.size(), heldAtTheClick + ticked);
     if (saved) {

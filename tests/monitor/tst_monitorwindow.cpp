@@ -855,7 +855,7 @@ void MonitorWindowTest::saveLog() {
                                         trafficFileFilters().split(QStringLiteral(";;"))[filter]};
     fixture_->find<QAction>("actionSaveLog")->trigger();
     QCOMPARE(fixture_->fileChooser.lastTitle, QStringLiteral("Сохранить журнал"));
-    ProgramFixture::finishSavingLogs();
+    fixture_->finishSavingLogs();
 
     if (!messages.isEmpty()) {
         QCOMPARE(fixture_->notifier.messages.size(), 1);

@@ -1,12 +1,12 @@
 #include "ProgramFixture.h"
 
 #include "serial/PortStore.h"
+#include "ui/MonitorPanel.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
-#include <QThreadPool>
 
 using namespace kalvor;
 
@@ -45,7 +45,7 @@ void ProgramFixture::clearRecords() {
 }
 
 void ProgramFixture::finishSavingLogs() {
-    QThreadPool::globalInstance()->waitForDone();
+    window().monitorPanel().journalWriter().waitUntilIdle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 

@@ -44,7 +44,7 @@ public:
     // Forgets what was written and said so far.
     void clearRecords();
     // Lets the journals being saved be written, and what became of them be told.
-    static void finishSavingLogs();
+    void finishSavingLogs();
     // A stored value of the settings store, e.g. "ComSettings/Port".
     QVariant storedValue(const QString& key) const;
 
