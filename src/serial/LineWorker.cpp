@@ -2,52 +2,41 @@
 
 #include "serial/StopFlag.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 namespace kalvor {
 
 namespace {
+const QEvent::Type WakeUpType = QEvent::Type(QEvent::registerEventType());
+}
 
-// The worker thread's side: Qt wakes it by name, so that nothing of ours travels inside Qt's
-// event (see the class comment).
-class WorkerThreadSide : public QObject {
-    Q_OBJECT
+class LineWorker::WorkerThread : public QThread {
 public:
-    explicit WorkerThreadSide(LineWorker& worker) : worker_(worker) {}
-
-public Q_SLOTS:
-    void runNextJob() { QMetaObject::invokeMethod(&worker_, "runNextJob", Qt::DirectConnection); }
-    void finishLineWork() {
-        QMetaObject::invokeMethod(&worker_, "finishLineWork", Qt::DirectConnection);
+    explicit WorkerThread(LineWorker& worker) : worker_(worker) {
+        setObjectName(QStringLiteral("line worker"));
     }
+
+protected:
+    void run() override { worker_.runJobs(); }
 
 private:
     LineWorker& worker_;
 };
 
-}  // namespace
-
-void LineWorker::postWakeUp(QObject* receiver, const char* slot) {
-    if (!QMetaObject::invokeMethod(receiver, slot, Qt::QueuedConnection)) {
-        qFatal("LineWorker: no slot %s to wake", slot);
-    }
-}
-
-LineWorker::LineWorker(Mode mode, StopFlag& stopFlag) : mode_(mode), stopFlag_(stopFlag) {
+LineWorker::LineWorker(Mode mode, StopFlag& stopFlag)
+    : mode_(mode), stopFlag_(stopFlag), spareWakeUp_(new QEvent(WakeUpType)) {
     if (mode_ == Mode::OwnThread) {
-        thread_.setObjectName(QStringLiteral("line worker"));
-        executor_ = std::make_unique<WorkerThreadSide>(*this);
-        executor_->moveToThread(&thread_);
-        thread_.start();
+        thread_ = std::make_unique<WorkerThread>(*this);
+        thread_->start();
     }
 }
 
 LineWorker::~LineWorker() {
     shutDown({}, {}, -1);
-    // The thread's last work ended under the lock: taking it makes that plain to
-    // ThreadSanitizer, which cannot see Qt's join.
-    const std::lock_guard lock(mutex_);
-    executor_.reset();
+    const std::lock_guard lock(reportsMutex_);
+    // Posted and not delivered, Qt frees it with this object.
+    delete spareWakeUp_;
 }
 
 LineWorker::JobId LineWorker::enqueue(Job job, JobId* givenId) {
@@ -68,22 +57,32 @@ LineWorker::JobId LineWorker::enqueue(Job job, JobId* givenId) {
     if (mode_ == Mode::CallerThread) {
         runJob(Entry{id, std::move(job), false});
     } else {
-        postWakeUp(executor_.get(), "runNextJob");
+        jobsChanged_.notify_all();
     }
     return id;
 }
 
-void LineWorker::runNextJob() {
-    Entry entry;
-    {
-        const std::lock_guard lock(mutex_);
-        if (queue_.empty()) {
+void LineWorker::runJobs() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        jobsChanged_.wait(lock, [this] { return !queue_.empty() || finishing_; });
+        if (finishing_) {
+            Job last = std::move(lastJob_);
+            lock.unlock();
+            if (last) {
+                last();
+            }
+            // Whoever joins this thread takes the lock next: what the line work touched is then
+            // plainly theirs, also to ThreadSanitizer, which cannot see Qt's join.
+            lock.lock();
             return;
         }
-        entry = std::move(queue_.front());
+        Entry entry = std::move(queue_.front());
         queue_.pop_front();
+        lock.unlock();
+        runJob(std::move(entry));
+        lock.lock();
     }
-    runJob(std::move(entry));
 }
 
 void LineWorker::runJob(Entry entry) {
@@ -105,6 +104,7 @@ void LineWorker::runJob(Entry entry) {
         }
     }
     entry.job();
+    entry.job = {};
     const std::lock_guard lock(mutex_);
     running_ = outer;
 }
@@ -159,12 +159,12 @@ void LineWorker::postTick(Job job) {
         }
         queue_.push_back(Entry{0, std::move(job), false});
     }
-    postWakeUp(executor_.get(), "runNextJob");
+    jobsChanged_.notify_all();
 }
 
 bool LineWorker::isLineWork() const {
     if (mode_ == Mode::OwnThread) {
-        return QThread::currentThread() == &thread_;
+        return QThread::currentThread() == thread_.get();
     }
     const std::lock_guard lock(mutex_);
     return running_ != 0;
@@ -199,7 +199,7 @@ void LineWorker::reportToWindow(Job report) {
         }
         return;
     }
-    this->report(reports_, "runReports", std::move(report));
+    this->report(reports_, std::move(report));
 }
 
 void LineWorker::reportToWindowAtOnce(Job report) {
@@ -209,50 +209,58 @@ void LineWorker::reportToWindowAtOnce(Job report) {
         }
         return;
     }
-    this->report(reportsAtOnce_, "runReportsAtOnce", std::move(report));
+    this->report(reportsAtOnce_, std::move(report));
 }
 
-void LineWorker::report(ReportQueue& queue, const char* slot, Job job) {
+void LineWorker::report(ReportQueue& queue, Job job) {
     if (shutDown_) {
         return;
     }
+    QEvent* wakeUp = nullptr;
     {
-        const std::lock_guard lock(queue.mutex);
-        queue.reports.push_back(std::move(job));
+        const std::lock_guard lock(reportsMutex_);
+        queue.push_back(std::move(job));
+        // None spare: one is on its way, and it takes this report too.
+        std::swap(wakeUp, spareWakeUp_);
     }
-    postWakeUp(this, slot);
+    if (wakeUp != nullptr) {
+        QCoreApplication::postEvent(this, wakeUp);
+    }
 }
 
-bool LineWorker::runQueued(ReportQueue& queue) {
-    bool ran = false;
+void LineWorker::customEvent(QEvent* event) {
+    if (event->type() != WakeUpType) {
+        return;
+    }
+    {
+        const std::lock_guard lock(reportsMutex_);
+        if (spareWakeUp_ == nullptr) {
+            spareWakeUp_ = new QEvent(WakeUpType);
+        }
+    }
+    runQueued(reportsAtOnce_);
+    // A report that waits (a message box) runs the event loop, which comes here again: the
+    // reports after it stay queued until it has returned, and this loop then takes them.
+    if (!runningReports_) {
+        runningReports_ = true;
+        runQueued(reports_);
+        runningReports_ = false;
+    }
+}
+
+void LineWorker::runQueued(ReportQueue& queue) {
     for (;;) {
         Job next;
         {
-            const std::lock_guard lock(queue.mutex);
-            if (queue.reports.empty() || shutDown_) {
-                return ran;
+            const std::lock_guard lock(reportsMutex_);
+            if (queue.empty() || shutDown_) {
+                return;
             }
-            next = std::move(queue.reports.front());
-            queue.reports.pop_front();
+            next = std::move(queue.front());
+            queue.pop_front();
         }
         next();
-        ran = true;
     }
-}
-
-void LineWorker::runReports() {
-    // A report that waits (a message box) runs the event loop, which calls this again: the
-    // reports after it stay queued until it has returned, and this loop then takes them.
-    if (runningReports_) {
-        return;
-    }
-    runningReports_ = true;
-    runQueued(reports_);
-    runningReports_ = false;
-}
-
-void LineWorker::runReportsAtOnce() {
-    runQueued(reportsAtOnce_);
 }
 
 void LineWorker::setOperationActive(bool active) {
@@ -283,30 +291,20 @@ bool LineWorker::shutDown(const Job& interrupt, const Job& last, int limitMs) {
         {
             const std::lock_guard lock(mutex_);
             lastJob_ = last;
+            finishing_ = true;
         }
         // Behind the job that runs, if any; the thread ends with it.
-        postWakeUp(executor_.get(), "finishLineWork");
+        jobsChanged_.notify_all();
     }
     if (mode_ == Mode::CallerThread) {
         return true;
     }
-    return thread_.wait(limitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                    : QDeadlineTimer(limitMs));
-}
-
-void LineWorker::finishLineWork() {
-    Job last;
-    {
-        const std::lock_guard lock(mutex_);
-        last = std::move(lastJob_);
-    }
-    if (last) {
-        last();
+    if (!thread_->wait(limitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                   : QDeadlineTimer(limitMs))) {
+        return false;
     }
     const std::lock_guard lock(mutex_);
-    thread_.quit();
+    return true;
 }
 
 }  // namespace kalvor
-
-#include "LineWorker.moc"

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,8 +21,9 @@ class StopFlag;
 //
 // Jobs take their inputs as values and never ask the window anything: they report to it
 // through reportToWindow(), in order. Everything that crosses between the threads goes
-// through mutexes of this class, so that ThreadSanitizer sees the hand-over too (Qt's event
-// queue synchronises inside the library, out of its sight); Qt only carries the wake-ups.
+// through the mutexes of this class, and neither side frees what the other allocated, so that
+// ThreadSanitizer sees every hand-over (Qt's event queue synchronises inside the library, out
+// of its sight).
 class LineWorker : public QObject {
     Q_OBJECT
 public:
@@ -68,11 +71,8 @@ public:
 Q_SIGNALS:
     void operationActiveChanged(bool active);
 
-private Q_SLOTS:
-    void runNextJob();
-    void finishLineWork();
-    void runReports();
-    void runReportsAtOnce();
+protected:
+    void customEvent(QEvent* event) override;
 
 private:
     struct Entry {
@@ -80,35 +80,37 @@ private:
         Job job;
         bool stopped = false;  // a stop asked for before it started
     };
-    struct ReportQueue {
-        std::mutex mutex;
-        std::deque<Job> reports;
-    };
+    using ReportQueue = std::deque<Job>;
+    class WorkerThread;
 
-    // Has Qt call `slot` on the receiver's thread. The event Qt allocates for it carries
-    // nothing of ours and is named in the ThreadSanitizer suppressions by this function.
-    Q_NEVER_INLINE static void postWakeUp(QObject* receiver, const char* slot);
     JobId enqueue(Job job, JobId* id = nullptr);
     void runJob(Entry entry);
-    void report(ReportQueue& queue, const char* slot, Job job);
-    // Runs the queue's reports in order; false when there were none.
-    bool runQueued(ReportQueue& queue);
+    // The worker thread's loop: jobs as they come, then `last` once the program ends.
+    void runJobs();
+    void report(ReportQueue& queue, Job job);
+    // Runs the queue's reports in order.
+    void runQueued(ReportQueue& queue);
     void setOperationActive(bool active);
 
     Mode mode_;
     StopFlag& stopFlag_;
-    QThread thread_;
-    std::unique_ptr<QObject> executor_;  // lives in thread_
+    std::unique_ptr<QThread> thread_;
 
     mutable std::mutex mutex_;
+    std::condition_variable jobsChanged_;
     std::deque<Entry> queue_;
     JobId running_ = 0;
     JobId nextId_ = 1;
     int heldByWindow_ = 0;
+    bool finishing_ = false;
     Job lastJob_;
 
+    // The window thread's side, under reportsMutex_. The event that wakes it is allocated on the
+    // window thread and handed to whoever posts next, so that Qt frees it where it was made.
+    std::mutex reportsMutex_;
     ReportQueue reports_;
     ReportQueue reportsAtOnce_;
+    QEvent* spareWakeUp_ = nullptr;
     bool runningReports_ = false;  // window thread only
 
     bool operationActive_ = false;  // window thread only

@@ -46,7 +46,7 @@ void ProgramFixture::clearRecords() {
 
 void ProgramFixture::finishSavingLogs() {
     window().monitorPanel().journalWriter().waitUntilIdle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents();
 }
 
 QVariant ProgramFixture::storedValue(const QString& key) const {
