@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <sys/resource.h>
@@ -72,41 +74,77 @@ qsizetype linesContaining(const QString& log, const QString& text) {
 }
 
 // Asks the main window for its caption from another thread every 20 ms, as a window system
-// would ask it to paint, and keeps the longest wait for the answer.
-class WindowProbe {
+// would ask it to paint, and keeps the longest wait for the answer. The question is an event
+// the window thread made itself and the answer comes back under a mutex, so that nothing
+// crosses inside Qt's queue, out of ThreadSanitizer's sight.
+class WindowProbe : public QObject {
 public:
     explicit WindowProbe(QWidget& window)
-        : thread_([this, &window] {
-              while (!done_) {
-                  QElapsedTimer answer;
-                  answer.start();
-                  QString caption;
-                  QMetaObject::invokeMethod(
-                      &window, [&window] { return window.windowTitle(); },
-                      Qt::BlockingQueuedConnection, &caption);
-                  longestMs_ = std::max(longestMs_.load(), answer.elapsed());
-                  ++answers_;
-                  QThread::msleep(20);
-              }
-              exited_ = true;
-          }) {}
-    ~WindowProbe() { stop(); }
+        : window_(window), spare_(new QEvent(QuestionType)), thread_([this] { ask(); }) {}
+    ~WindowProbe() override { stop(); }
     void stop() {
-        done_ = true;
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        answered_.notify_all();
         if (thread_.joinable()) {
-            // The last question may wait for the window thread.
-            while (!exited_) {
-                QCoreApplication::processEvents();
-            }
             thread_.join();
         }
+        const std::lock_guard lock(mutex_);
+        delete spare_;
+        spare_ = nullptr;
     }
     qint64 longestMs() const { return longestMs_; }
     int answers() const { return answers_; }
 
+protected:
+    void customEvent(QEvent* event) override {
+        if (event->type() != QuestionType) {
+            return;
+        }
+        const QString caption = window_.windowTitle();
+        {
+            const std::lock_guard lock(mutex_);
+            if (done_) {
+                return;
+            }
+            caption_ = caption;
+            spare_ = new QEvent(QuestionType);
+        }
+        answered_.notify_all();
+    }
+
 private:
-    std::atomic<bool> done_{false};
-    std::atomic<bool> exited_{false};
+    static inline const QEvent::Type QuestionType = QEvent::Type(QEvent::registerEventType());
+
+    void ask() {
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+            QEvent* question = std::exchange(spare_, nullptr);
+            lock.unlock();
+            QElapsedTimer answer;
+            answer.start();
+            QCoreApplication::postEvent(this, question);
+            lock.lock();
+            answered_.wait(lock, [this] { return spare_ != nullptr || done_; });
+            if (spare_ == nullptr) {
+                return;  // the window thread stopped asking
+            }
+            longestMs_ = std::max(longestMs_.load(), answer.elapsed());
+            ++answers_;
+            lock.unlock();
+            QThread::msleep(20);
+            lock.lock();
+        }
+    }
+
+    QWidget& window_;
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    QEvent* spare_;
+    QString caption_;
+    bool done_ = false;
     std::atomic<qint64> longestMs_{0};
     std::atomic<int> answers_{0};
     std::thread thread_;
