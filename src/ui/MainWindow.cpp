@@ -395,13 +395,8 @@ void MainWindow::showConfiguratorOnTop() {
 void MainWindow::readSettings() {
     // The fields are emptied before the selection is checked, whatever that check says.
     clearSettings();
-    const int index = checkedIndex();
-    if (index == 0) {
-        return;
-    }
-    runOperation([this, index = std::uint8_t(index)] {
-        operations_.settings.readSettings(index, viewFromWorker_);
-    });
+    runOnSelectedTerminal(
+        [this](std::uint8_t index) { operations_.settings.readSettings(index, viewFromWorker_); });
 }
 
 void MainWindow::writeSettings() {
@@ -411,11 +406,7 @@ void MainWindow::writeSettings() {
         notifier_.showMessage(invalidParameterMessage(checked.refused->caption));
         return;
     }
-    const int index = checkedIndex();
-    if (index == 0) {
-        return;
-    }
-    runOperation([this, index = std::uint8_t(index), settings = *checked.settings] {
+    runOnSelectedTerminal([this, settings = *checked.settings](std::uint8_t index) {
         operations_.settings.writeSettings(index, settings, viewFromWorker_);
     });
 }
@@ -459,11 +450,7 @@ void MainWindow::loadSettingsFile() {
 
 void MainWindow::readOfflineSettings() {
     clearOfflineSettings();
-    const int index = checkedIndex();
-    if (index == 0) {
-        return;
-    }
-    runOperation([this, index = std::uint8_t(index)] {
+    runOnSelectedTerminal([this](std::uint8_t index) {
         operations_.settings.readOfflineSettings(index, viewFromWorker_);
     });
 }

@@ -251,57 +251,55 @@ void TestMonitorLogic::aHugeFileGoesOutInBoundedMemory() {
     QVERIFY2(grown < 20'000'000, qPrintable(QString::number(grown)));
 }
 
-void TestMonitorLogic::aStopKeepsTheRestOfTheFileOffTheLine() {
+namespace {
+// A file of `pieces` pieces of 'a' sent on the simulated line where, as on a real port, a write
+// ends once the driver has the bytes, long before they are out.
+struct QueuedFileSend {
+    explicit QueuedFileSend(qint64 pieces) : port(line, line), sender(port, chooser) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QByteArray(pieces * RawSender::FilePieceSize, 'a')) < 0) {
+            qFatal("cannot write the test file");
+        }
+        line.setWritesQueued(true);
+        line.addTerminal('G', 0x15);
+        port.setDefaults();
+        port.open(QStringLiteral("COM1"));
+    }
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.txt"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(10 * RawSender::FilePieceSize, 'a'));
-    }
-    // As on a real port, a write ends once the driver has the bytes, long before they are out.
     sim::VirtualLine line;
-    line.setWritesQueued(true);
-    SerialPort port(line, line);
-    port.setDefaults();
-    QVERIFY(port.open(QStringLiteral("COM1")));
+    SerialPort port;
     ScriptedFileChooser chooser;
-    RawSender sender(port, chooser);
+    RawSender sender;
+};
+}  // namespace
 
-    sender.sendFile(path, false, [&port](const QByteArray&) { port.stopFlag().request(); });
+void TestMonitorLogic::aStopKeepsTheRestOfTheFileOffTheLine() {
+    QueuedFileSend send(10);
+
+    send.sender.sendFile(send.path, false,
+                         [&send](const QByteArray&) { send.port.stopFlag().request(); });
 
     // The user pressed Stop as the first piece was handed over: none of it is left to go out.
-    QCOMPARE(line.writes().size(), std::size_t(1));
-    QVERIFY(line.drain(0));
+    QCOMPARE(send.line.writes().size(), std::size_t(1));
+    QVERIFY(send.line.drain(0));
 }
 
 void TestMonitorLogic::aFileSentWholeHasLeftBeforeTheNextFrame() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("long.txt"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        // Four seconds on the line at 9600 baud.
-        file.write(QByteArray(16 * RawSender::FilePieceSize, 'a'));
-    }
-    sim::VirtualLine line;
-    line.setWritesQueued(true);
-    line.addTerminal('G', 0x15);
-    SerialPort port(line, line);
-    port.setDefaults();
-    QVERIFY(port.open(QStringLiteral("COM1")));
-    ScriptedFileChooser chooser;
-    RawSender sender(port, chooser);
+    // Four seconds on the line at 9600 baud.
+    QueuedFileSend send(16);
 
-    const std::int64_t startedUs = line.nowUs();
-    sender.sendFile(path, false, [](const QByteArray&) {});
+    const std::int64_t startedUs = send.line.nowUs();
+    send.sender.sendFile(send.path, false, [](const QByteArray&) {});
 
     // The send ended once the file was out, so the frame after it is heard and answered at its
     // first attempt.
-    QVERIFY(line.nowUs() - startedUs >= port.wireTimeUs(16 * RawSender::FilePieceSize));
-    QVERIFY(line.drain(0));
-    QVERIFY(port.write(frames::probe('G'), false));
-    QCOMPARE(port.noAnswerCount(), 0);
+    QVERIFY(send.line.nowUs() - startedUs >= send.port.wireTimeUs(16 * RawSender::FilePieceSize));
+    QVERIFY(send.line.drain(0));
+    QVERIFY(send.port.write(frames::probe('G'), false));
+    QCOMPARE(send.port.noAnswerCount(), 0);
 }
 
 void TestMonitorLogic::paneCharacters_data() {
