@@ -37,6 +37,7 @@ void VirtualLine::pullAdapter() {
 }
 
 bool VirtualLine::open(const QString& portName, const kalvor::LineSettings& settings) {
+    reportAccess(Access::Open);
     using kalvor::OpenFailure;
     if (isOpen()) {
         return false;
@@ -58,6 +59,7 @@ bool VirtualLine::open(const QString& portName, const kalvor::LineSettings& sett
 }
 
 bool VirtualLine::close() {
+    reportAccess(Access::Close);
     if (!isOpen()) {
         return false;
     }
@@ -104,12 +106,14 @@ void VirtualLine::advanceTo(std::int64_t atUs) {
 }
 
 void VirtualLine::sleep(int ms) {
+    reportAccess(Access::Sleep);
     if (ms > 0) {
         advanceTo(nowUs_ + std::int64_t(ms) * 1000);
     }
 }
 
 bool VirtualLine::discardInput() {
+    reportAccess(Access::Discard);
     if (!isOpen()) {
         return false;
     }
@@ -118,6 +122,7 @@ bool VirtualLine::discardInput() {
 }
 
 std::optional<std::uint8_t> VirtualLine::takeByte() {
+    reportAccess(Access::Take);
     if (!isOpen() || !byteWaiting()) {
         return std::nullopt;
     }
@@ -127,6 +132,7 @@ std::optional<std::uint8_t> VirtualLine::takeByte() {
 }
 
 bool VirtualLine::waitForByte(int ms) {
+    reportAccess(Access::Wait);
     if (!isOpen()) {
         return false;
     }
@@ -146,6 +152,7 @@ bool VirtualLine::waitForByte(int ms) {
 }
 
 void VirtualLine::write(const QByteArray& bytes, int timeoutMs) {
+    reportAccess(Access::Write);
     if (!isOpen()) {
         return;
     }
@@ -158,6 +165,7 @@ void VirtualLine::write(const QByteArray& bytes, int timeoutMs) {
 }
 
 std::optional<std::uint32_t> VirtualLine::waitForLineEvent(int ms) {
+    reportAccess(Access::WaitForLineEvent);
     switch (lineEvents_) {
         case LineEvents::NotReported:
             return std::nullopt;
