@@ -86,6 +86,44 @@ QByteArray describedBytes(const QString& text) {
     return bytes;
 }
 
+QString accessName(sim::VirtualLine::Access access) {
+    using Access = sim::VirtualLine::Access;
+    switch (access) {
+        case Access::Open:
+            return QStringLiteral("open");
+        case Access::Close:
+            return QStringLiteral("close");
+        case Access::Discard:
+            return QStringLiteral("discard");
+        case Access::Take:
+            return QStringLiteral("take a byte");
+        case Access::Wait:
+            return QStringLiteral("wait for a byte");
+        case Access::Write:
+            return QStringLiteral("write");
+        case Access::WaitForLineEvent:
+            return QStringLiteral("wait for a line event");
+        case Access::Sleep:
+            return QStringLiteral("sleep");
+    }
+    return QString();
+}
+
+// The offscreen platform's complaints about window placement say nothing about the program.
+QtMessageHandler otherMessages = nullptr;
+void dropPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.startsWith(QStringLiteral("This plugin does not support"))) {
+        otherMessages(type, context, text);
+    }
+}
+
+// An operation's name for the messages, with the index it took at its click.
+QString onIndex(const char* operation, int index) {
+    return QStringLiteral("%1 (index %2 at the click)")
+        .arg(QLatin1String(operation))
+        .arg(index, 2, 16, QLatin1Char('0'));
+}
+
 // The index the hex list names, as the selection check reads it; 0 for none.
 int indexShown(const QString& hexText) {
     if (hexText.size() < 2 || hexText.size() > 8) {
@@ -124,6 +162,7 @@ struct SensorPacket {
 struct Exchange {
     QString heardAs;  // as the terminals log it
     TimeSpan onLine;
+    bool sentAgain = false;  // its answer was not taken, whether or not a terminal answered
 };
 
 class Monkey {
@@ -172,7 +211,7 @@ private:
     void clickLineControl(const QString& operation, QAbstractButton* control,
                           std::function<bool(const QByteArray&)> belongs,
                           std::function<void()> ownStop = {}, int lastFrame = 8);
-    void clickOnSelected(const char* button, const QString& operation);
+    void clickOnSelected(const char* button, const char* operation);
     void planIntervention(int lastFrame, const std::function<void()>& ownStop);
     // `asTheUser`: only through lists the user can reach now.
     void chooseIndex(bool asTheUser);
@@ -288,6 +327,11 @@ void Monkey::startProgram() {
               PortStore(PortStore::DefaultKey)});
     programDown_ = false;
     ++figures_.programStarts;
+    // Most users watch the line as soon as the program is up.
+    if (chance(0.7)) {
+        find<QPushButton>("Button10")->click();
+        find<QCheckBox>("CheckBox26")->setChecked(chance(0.7));
+    }
 }
 
 void Monkey::closeProgram() {
@@ -365,15 +409,14 @@ void Monkey::addActions() {
         return [this, name] { find<QAbstractButton>(name)->click(); };
     };
     actions_ = {
-        {"Читать", 8, [this] { clickOnSelected("Button3", QStringLiteral("read")); }},
-        {"Записать", 5, [this] { clickOnSelected("Button4", QStringLiteral("write")); }},
-        {"off-line Читать", 3,
-         [this] { clickOnSelected("Button8", QStringLiteral("off-line read")); }},
+        {"Читать", 8, [this] { clickOnSelected("Button3", "read"); }},
+        {"Записать", 5, [this] { clickOnSelected("Button4", "write"); }},
+        {"off-line Читать", 3, [this] { clickOnSelected("Button8", "off-line read"); }},
         {"off-line Записать", 3,
          [this] {
              // It goes to the index the last selection check took.
              const int index = window().lastIndex();
-             clickLineControl(QStringLiteral("off-line write"), find<QPushButton>("Button9"),
+             clickLineControl(onIndex("off-line write", index), find<QPushButton>("Button9"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && addressedTo(frame, std::uint8_t(index));
                               });
@@ -381,7 +424,7 @@ void Monkey::addActions() {
         {"Установить", 3,
          [this] {
              const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
-             clickLineControl(QStringLiteral("set index"), find<QPushButton>("Button1"),
+             clickLineControl(onIndex("set index", index), find<QPushButton>("Button1"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
                                                         frame == frames::setIndex(char(index)));
@@ -390,7 +433,7 @@ void Monkey::addActions() {
         {"Отменить", 2,
          [this] {
              const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
-             clickLineControl(QStringLiteral("cancel index"), find<QPushButton>("Button2"),
+             clickLineControl(onIndex("cancel index", index), find<QPushButton>("Button2"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
                                                         frame == frames::probe('G'));
@@ -399,17 +442,17 @@ void Monkey::addActions() {
         {"Начальн. установки", 2,
          [this] {
              const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
-             clickLineControl(QStringLiteral("factory settings"), find<QPushButton>("Button16"),
+             clickLineControl(onIndex("factory settings", index), find<QPushButton>("Button16"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
                                                         addressedTo(frame, 'G'));
                               });
          }},
-        {"Инициал.", 2, [this] { clickOnSelected("Button6", QStringLiteral("master card")); }},
+        {"Инициал.", 2, [this] { clickOnSelected("Button6", "master card"); }},
         {"Тест памяти", 2, [this] { memoryTest(); }},
         {"Тест передачи", 2, [this] { transferTest(); }},
         {"close the transfer test's window", 2, [this] { program().progressDialog().close(); }},
-        {"Start", 4, click("Button10")},
+        {"Start", 5, click("Button10")},
         {"Stop", 2, click("Button13")},
         {"Очистить", 1, click("Button11")},
         {"Send Str", 3,
@@ -475,17 +518,22 @@ void Monkey::clickLineControl(const QString& operation, QAbstractButton* control
     control->click();
 }
 
-void Monkey::clickOnSelected(const char* button, const QString& operation) {
+void Monkey::clickOnSelected(const char* button, const char* operation) {
     const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
-    clickLineControl(operation, find<QAbstractButton>(button), [index](const QByteArray& frame) {
-        return index != 0 && addressedTo(frame, std::uint8_t(index));
-    });
+    clickLineControl(onIndex(operation, index), find<QAbstractButton>(button),
+                     [index](const QByteArray& frame) {
+                         return index != 0 && addressedTo(frame, std::uint8_t(index));
+                     });
 }
 
 void Monkey::planIntervention(int lastFrame, const std::function<void()>& ownStop) {
     std::vector<std::function<void()>> choices = {
         [this] { pullAdapter(); },
-        [this] { closeMainWindow(); },
+        [this] {
+            if (chance(0.3)) {
+                closeMainWindow();
+            }
+        },
         [this] { chooseIndex(false); },
         [this] {
             find<QAbstractButton>(
@@ -536,7 +584,7 @@ void Monkey::transferTest() {
     const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
     ProgressDialog& progress = program().progressDialog();
     // Mostly stopped by closing its window at some frame; a few go the whole way.
-    operation_ = QStringLiteral("transfer test");
+    operation_ = onIndex("transfer test", index);
     belongs_ = [index](const QByteArray& frame) {
         return index != 0 && frame == frames::acknowledgement(char(index));
     };
@@ -559,7 +607,7 @@ void Monkey::memoryTest() {
     const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
     MemoryTestDialog& testing = program().memoryTestDialog();
     clickLineControl(
-        QStringLiteral("memory test"), find<QPushButton>("Button15"),
+        onIndex("memory test", index), find<QPushButton>("Button15"),
         [index](const QByteArray& frame) {
             return index != 0 && addressedTo(frame, std::uint8_t(index));
         },
@@ -763,12 +811,12 @@ void Monkey::lineUsed(sim::VirtualLine::Access access) {
     }
     if (ticksMustWait_) {
         fail(QStringLiteral("a monitor tick used the line (%1) while an operation's exchange ran")
-                 .arg(int(access)));
+                 .arg(accessName(access)));
         return;
     }
     // In the tests' mode an idle tick runs straight from the timer's handler, outside any job.
     if (tickDepth_ == 0 && !program().lineWorker().isLineWork()) {
-        fail(QStringLiteral("the line was used (%1) outside line work").arg(int(access)));
+        fail(QStringLiteral("the line was used (%1) outside line work").arg(accessName(access)));
     }
 }
 
@@ -778,6 +826,13 @@ void Monkey::frameWritten(const QByteArray& bytes) {
     const QString heardAs = sim::describeCheckedBytes(bytes);
     trace(QStringLiteral("%1 wrote %2")
               .arg(tickDepth_ > 0 ? QStringLiteral("tick") : operation_, heardAs));
+    // A frame sent again is the same exchange's next attempt: its answer was not taken, however
+    // the terminal heard the frame.
+    if (!exchanges_.empty() && exchanges_.back().heardAs == heardAs &&
+        write.timeUs - exchanges_.back().onLine.startUs <= 2 * UnansweredExchangeUs) {
+        exchanges_.back().onLine.endUs = std::max(exchanges_.back().onLine.endUs, write.timeUs);
+        exchanges_.back().sentAgain = true;
+    }
     // Until an answer is heard, the exchange may last its whole wait after the bytes are out.
     exchanges_.push_back(
         {heardAs, {write.timeUs, line_.bus().pcTransmitterFreeUs() + UnansweredExchangeUs}});
@@ -851,7 +906,7 @@ void Monkey::collectLineEvents() {
             if (event.text.contains(QStringLiteral("answered \"$?\""))) {
                 for (auto exchange = exchanges_.rbegin(); exchange != exchanges_.rend();
                      ++exchange) {
-                    if (exchange->onLine.startUs <= event.timeUs &&
+                    if (!exchange->sentAgain && exchange->onLine.startUs <= event.timeUs &&
                         event.text.contains(QStringLiteral(" heard ") + exchange->heardAs +
                                             QLatin1Char(':'))) {
                         exchange->onLine.endUs =
@@ -946,18 +1001,27 @@ private Q_SLOTS:
 };
 
 void MonkeyTest::randomUserActions() {
+    otherMessages = qInstallMessageHandler(dropPlatformNotes);
     const std::uint64_t seed = fromEnvironment("KALVOR_MONKEY_SEED", 1);
-    const int actions = int(fromEnvironment("KALVOR_MONKEY_ACTIONS", 300));
+    const int actions = int(fromEnvironment("KALVOR_MONKEY_ACTIONS", 500));
     Monkey monkey(seed);
     const std::optional<QString> failure = monkey.run(actions);
     const Figures& figures = monkey.figures();
-    std::printf(
-        "monkey: actions %d, virtual hours %.2f, frames sent %d, adapter pulls %d, "
-        "noise bytes %d, sensor packets %d (%d timed), messages %d, program starts %d, "
-        "seed %llu\n",
-        figures.actions, double(figures.virtualUs) / 3.6e9, figures.frames, figures.adapterPulls,
-        figures.noiseBytes, figures.sensorPackets, figures.packetsTimed, figures.messages,
-        figures.programStarts, static_cast<unsigned long long>(seed));
+    const QList<std::pair<const char*, QString>> rows = {
+        {"actions", QString::number(figures.actions)},
+        {"virtual hours", QString::number(double(figures.virtualUs) / 3.6e9, 'f', 2)},
+        {"frames sent", QString::number(figures.frames)},
+        {"adapter pulls", QString::number(figures.adapterPulls)},
+        {"noise bytes", QString::number(figures.noiseBytes)},
+        {"sensor packets", QString::number(figures.sensorPackets)},
+        {"  due an acknowledgement, all in time", QString::number(figures.packetsTimed)},
+        {"messages shown", QString::number(figures.messages)},
+        {"program starts", QString::number(figures.programStarts)},
+        {"seed", QString::number(seed)},
+    };
+    for (const auto& [figure, value] : rows) {
+        std::printf("monkey: %-38s %12s\n", figure, qPrintable(value));
+    }
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 }
 
