@@ -937,13 +937,13 @@ void Monkey::checkSensorPackets(bool all) {
             monitoredSpans_.begin(), monitoredSpans_.end(), [&due](const TimeSpan& span) {
                 return span.startUs <= due.startUs && span.endUs >= due.endUs;
             });
-        const bool alone = std::none_of(
-            lineActivity_.begin(), lineActivity_.end(), [&packet](const TimeSpan& other) {
-                const bool itself =
-                    other.startUs == packet.onLine.startUs && other.endUs == packet.onLine.endUs;
-                return !itself && other.endUs >= packet.onLine.startUs - QuietBeforePacketUs &&
-                       other.startUs <= packet.onLine.endUs;
-            });
+        // The packet's own span is among the line's activity: nothing else may be near it.
+        const bool alone =
+            std::count_if(lineActivity_.begin(), lineActivity_.end(),
+                          [&packet](const TimeSpan& other) {
+                              return other.endUs >= packet.onLine.startUs - QuietBeforePacketUs &&
+                                     other.startUs <= packet.onLine.endUs;
+                          }) == 1;
         const bool exchangeRan =
             std::any_of(exchanges_.begin(), exchanges_.end(), [&packet](const Exchange& exchange) {
                 return exchange.onLine.endUs >= packet.onLine.startUs - QuietBeforePacketUs &&
@@ -1014,7 +1014,7 @@ void MonkeyTest::randomUserActions() {
         {"adapter pulls", QString::number(figures.adapterPulls)},
         {"noise bytes", QString::number(figures.noiseBytes)},
         {"sensor packets", QString::number(figures.sensorPackets)},
-        {"  due an acknowledgement, all in time", QString::number(figures.packetsTimed)},
+        {"  acknowledgements due and timed", QString::number(figures.packetsTimed)},
         {"messages shown", QString::number(figures.messages)},
         {"program starts", QString::number(figures.programStarts)},
         {"seed", QString::number(seed)},
