@@ -325,6 +325,7 @@ void Monkey::startProgram() {
     fixture_.program = std::make_unique<Program>(
         Seams{line_, line_, fixture_.notifier, fixture_.fileChooser, LineWorker::Mode::CallerThread,
               PortStore(PortStore::DefaultKey)});
+    trace(QStringLiteral("the program starts again"));
     programDown_ = false;
     ++figures_.programStarts;
     // Most users watch the line as soon as the program is up.
@@ -336,6 +337,7 @@ void Monkey::startProgram() {
 
 void Monkey::closeProgram() {
     // As the application does once its last window has closed.
+    trace(QStringLiteral("the main window closes"));
     programDown_ = true;
     closedAtUs_ = line_.nowUs();
     window().close();
@@ -347,6 +349,7 @@ std::optional<QString> Monkey::run(int actions) {
     for (const Action& action : actions_) {
         total += action.weight;
     }
+    Action closeModalWindow{"close the modal window", 0, {}};
     for (int number = 1; number <= actions && !failure_; ++number) {
         int roll = between(0, total - 1);
         const Action* chosen = &actions_.front();
@@ -356,6 +359,11 @@ std::optional<QString> Monkey::run(int actions) {
                 break;
             }
             roll -= action.weight;
+        }
+        // A modal window (the transfer test's) holds the user until it is closed.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            chosen = &closeModalWindow;
+            closeModalWindow.act = [modal] { modal->close(); };
         }
         actionName_ = QStringLiteral("action %1 (%2)").arg(number).arg(chosen->name);
         belongs_ = [](const QByteArray&) { return false; };
@@ -395,6 +403,7 @@ std::optional<QString> Monkey::run(int actions) {
 void Monkey::trace(const QString& text) const {
     if (tracing_) {
         std::printf("%10.3f %s\n", double(line_.nowUs()) / 1000, qPrintable(text));
+        std::fflush(stdout);  // all of it, should the program crash
     }
 }
 
