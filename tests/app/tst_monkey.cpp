@@ -189,6 +189,7 @@ private:
     // --- the program's surroundings
     static void putTerminalsOnLine(sim::VirtualLine& line);
     void startProgram();
+    // As the user's closing the main window ends the program.
     void closeProgram();
     MainWindow& window() { return fixture_.window(); }
     Program& program() { return *fixture_.program; }
@@ -201,6 +202,8 @@ private:
     Control* inScanWindow(const char* name) {
         return scanWindow().findChild<Control*>(QLatin1String(name));
     }
+    // The index the window shows for the next operation; 0 when it would refuse it.
+    int indexSelected() { return indexShown(find<QComboBox>("ComboBox1")->currentText()); }
     bool monitorRunning() { return window().monitorPanel().timer().isActive(); }
     bool answeringSensors() { return find<QCheckBox>("CheckBox26")->isChecked(); }
 
@@ -225,7 +228,6 @@ private:
     void returnAdapter();
     void injectNoise(std::int64_t afterUs);
     void changeFaults();
-    void closeMainWindow();
 
     // --- time between actions and under message boxes
     void passTime(std::int64_t us);
@@ -432,7 +434,7 @@ void Monkey::addActions() {
          }},
         {"Установить", 3,
          [this] {
-             const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
+             const int index = indexSelected();
              clickLineControl(onIndex("set index", index), find<QPushButton>("Button1"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
@@ -441,7 +443,7 @@ void Monkey::addActions() {
          }},
         {"Отменить", 2,
          [this] {
-             const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
+             const int index = indexSelected();
              clickLineControl(onIndex("cancel index", index), find<QPushButton>("Button2"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
@@ -450,7 +452,7 @@ void Monkey::addActions() {
          }},
         {"Начальн. установки", 2,
          [this] {
-             const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
+             const int index = indexSelected();
              clickLineControl(onIndex("factory settings", index), find<QPushButton>("Button16"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
@@ -512,7 +514,7 @@ void Monkey::addActions() {
         {"return the adapter", 2, [this] { returnAdapter(); }},
         {"noise", 3, [this] { injectNoise(between(0, 500) * MsUs); }},
         {"a terminal's faults", 2, [this] { changeFaults(); }},
-        {"close the main window", 1, [this] { closeMainWindow(); }},
+        {"close the main window", 1, [this] { closeProgram(); }},
     };
 }
 
@@ -528,7 +530,7 @@ void Monkey::clickLineControl(const QString& operation, QAbstractButton* control
 }
 
 void Monkey::clickOnSelected(const char* button, const char* operation) {
-    const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
+    const int index = indexSelected();
     clickLineControl(onIndex(operation, index), find<QAbstractButton>(button),
                      [index](const QByteArray& frame) {
                          return index != 0 && addressedTo(frame, std::uint8_t(index));
@@ -540,7 +542,7 @@ void Monkey::planIntervention(int lastFrame, const std::function<void()>& ownSto
         [this] { pullAdapter(); },
         [this] {
             if (chance(0.3)) {
-                closeMainWindow();
+                closeProgram();
             }
         },
         [this] { chooseIndex(false); },
@@ -590,7 +592,7 @@ void Monkey::chooseIndex(bool asTheUser) {
 }
 
 void Monkey::transferTest() {
-    const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
+    const int index = indexSelected();
     ProgressDialog& progress = program().progressDialog();
     // Mostly stopped by closing its window at some frame; a few go the whole way.
     operation_ = onIndex("transfer test", index);
@@ -613,7 +615,7 @@ void Monkey::memoryTest() {
     if (chance(0.5)) {
         find<QRadioButton>(chance(0.5) ? "RadioButton1" : "RadioButton2")->click();
     }
-    const int index = indexShown(find<QComboBox>("ComboBox1")->currentText());
+    const int index = indexSelected();
     MemoryTestDialog& testing = program().memoryTestDialog();
     clickLineControl(
         onIndex("memory test", index), find<QPushButton>("Button15"),
@@ -772,10 +774,6 @@ void Monkey::changeFaults() {
             break;
     }
     terminal.setFaults(faults);
-}
-
-void Monkey::closeMainWindow() {
-    closeProgram();
 }
 
 void Monkey::passTime(std::int64_t us) {
@@ -1023,7 +1021,7 @@ void MonkeyTest::randomUserActions() {
         {"adapter pulls", QString::number(figures.adapterPulls)},
         {"noise bytes", QString::number(figures.noiseBytes)},
         {"sensor packets", QString::number(figures.sensorPackets)},
-        {"  acknowledgements due and timed", QString::number(figures.packetsTimed)},
+        {"  due an acknowledgement, checked", QString::number(figures.packetsTimed)},
         {"messages shown", QString::number(figures.messages)},
         {"program starts", QString::number(figures.programStarts)},
         {"seed", QString::number(seed)},
