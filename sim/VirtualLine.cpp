@@ -44,6 +44,7 @@ void VirtualLine::holdCtsUntil(std::int64_t atUs) {
 }
 
 bool VirtualLine::open(const QString& portName, const kalvor::LineSettings& settings) {
+    reportAccess(Access::Open);
     using kalvor::OpenFailure;
     if (isOpen()) {
         return false;
@@ -65,6 +66,7 @@ bool VirtualLine::open(const QString& portName, const kalvor::LineSettings& sett
 }
 
 bool VirtualLine::close() {
+    reportAccess(Access::Close);
     if (!isOpen()) {
         return false;
     }
@@ -136,12 +138,14 @@ std::optional<std::int64_t> VirtualLine::nextEventUs() const {
 }
 
 void VirtualLine::sleep(int ms) {
+    reportAccess(Access::Sleep);
     if (ms > 0) {
         advanceTo(nowUs_ + std::int64_t(ms) * 1000);
     }
 }
 
 bool VirtualLine::discardInput() {
+    reportAccess(Access::Discard);
     if (!isOpen()) {
         return false;
     }
@@ -150,6 +154,7 @@ bool VirtualLine::discardInput() {
 }
 
 std::optional<std::uint8_t> VirtualLine::takeByte() {
+    reportAccess(Access::Take);
     if (!isOpen() || !byteWaiting()) {
         return std::nullopt;
     }
@@ -159,6 +164,7 @@ std::optional<std::uint8_t> VirtualLine::takeByte() {
 }
 
 bool VirtualLine::waitForByte(int ms) {
+    reportAccess(Access::Wait);
     if (!isOpen()) {
         return false;
     }
@@ -175,6 +181,7 @@ bool VirtualLine::waitForByte(int ms) {
 }
 
 void VirtualLine::write(const QByteArray& bytes, int timeoutMs) {
+    reportAccess(Access::Write);
     if (!isOpen()) {
         return;
     }
@@ -219,6 +226,7 @@ bool VirtualLine::discardOutput() {
 }
 
 std::optional<std::uint32_t> VirtualLine::waitForLineEvent(int ms) {
+    reportAccess(Access::WaitForLineEvent);
     switch (lineEvents_) {
         case LineEvents::NotReported:
             return std::nullopt;

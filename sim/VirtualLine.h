@@ -91,6 +91,11 @@ public:
     // Bytes that have arrived and wait to be taken.
     int bytesWaiting() const;
 
+    // The program's uses of its port and its clock, as the access hook reports them.
+    enum class Access { Open, Close, Discard, Take, Wait, Write, WaitForLineEvent, Sleep };
+    // Called as each use begins, so that a test can check from where the line is touched.
+    void setAccessHook(std::function<void(Access)> hook) { accessHook_ = std::move(hook); }
+
 private:
     void runTo(std::int64_t atUs);
     void collectFromLine();
@@ -117,6 +122,13 @@ private:
     std::deque<ReceivedByte> received_;  // by arrival, including injected bytes still to come
     std::vector<LoggedWrite> writes_;
     std::function<void(const QByteArray&)> writeHook_;
+    std::function<void(Access)> accessHook_;
+
+    void reportAccess(Access access) const {
+        if (accessHook_) {
+            accessHook_(access);
+        }
+    }
 };
 
 }  // namespace sim
