@@ -39,9 +39,12 @@ LineWorker::~LineWorker() {
     delete spareWakeUp_;
 }
 
-LineWorker::JobId LineWorker::enqueue(Job job, JobId* givenId) {
+void LineWorker::enqueue(Job job, JobId* givenId) {
     if (shutDown_) {
-        return 0;
+        if (givenId != nullptr) {
+            *givenId = 0;
+        }
+        return;
     }
     JobId id = 0;
     {
@@ -59,7 +62,6 @@ LineWorker::JobId LineWorker::enqueue(Job job, JobId* givenId) {
     } else {
         jobsChanged_.notify_all();
     }
-    return id;
 }
 
 void LineWorker::runJobs() {
@@ -109,15 +111,15 @@ void LineWorker::runJob(Entry entry) {
     running_ = outer;
 }
 
-LineWorker::JobId LineWorker::startOperation(Job job, Job done, JobId* id) {
+void LineWorker::startOperation(Job job, Job done, JobId* id) {
     if (operationActive_ || shutDown_) {
         if (id != nullptr) {
             *id = 0;
         }
-        return 0;
+        return;
     }
     setOperationActive(true);
-    return enqueue(
+    enqueue(
         [this, job = std::move(job), done = std::move(done)]() mutable {
             job();
             // After what the job reported: what comes after, then the controls again.
@@ -131,8 +133,8 @@ LineWorker::JobId LineWorker::startOperation(Job job, Job done, JobId* id) {
         id);
 }
 
-LineWorker::JobId LineWorker::post(Job job) {
-    return enqueue(std::move(job));
+void LineWorker::post(Job job) {
+    enqueue(std::move(job));
 }
 
 void LineWorker::postTick(Job job) {

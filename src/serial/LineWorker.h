@@ -35,13 +35,13 @@ public:
     LineWorker(Mode mode, StopFlag& stopFlag);
     ~LineWorker() override;
 
-    // A user's operation: refused (0) while another one is active. `done` runs on the window
+    // A user's operation: refused while another one is active. `done` runs on the window
     // thread once the job has ended and everything it reported has been shown. `id`, when
-    // given, is set before the job starts (the tests' mode runs it at once, within this call),
-    // so that a stop can reach it from the start.
-    JobId startOperation(Job job, Job done = {}, JobId* id = nullptr);
+    // given, names the job (0 when refused) before it starts (the tests' mode runs it at once,
+    // within this call), so that a stop can reach it from the start.
+    void startOperation(Job job, Job done = {}, JobId* id = nullptr);
     // Line work of the program's own, queued behind whatever runs.
-    JobId post(Job job);
+    void post(Job job);
     // The monitor's tick: dropped while other line work runs or waits its turn, unless that
     // work is held by a message box, as the monitor's ticks go on under any box.
     void postTick(Job job);
@@ -83,7 +83,7 @@ private:
     using ReportQueue = std::deque<Job>;
     class WorkerThread;
 
-    JobId enqueue(Job job, JobId* id = nullptr);
+    void enqueue(Job job, JobId* id = nullptr);
     void runJob(Entry entry);
     // The worker thread's loop: jobs as they come, then `last` once the program ends.
     void runJobs();

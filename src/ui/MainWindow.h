@@ -123,7 +123,7 @@ public:
 
 private:
     // Starts the job on the line worker unless an operation is active; `done` follows on the
-    // window thread. `job`, when given, names the job from before it starts (0 when refused).
+    // window thread. `id`, when given, names the job from before it starts (0 when refused).
     void runOperation(std::function<void()> job, std::function<void()> done = {},
                       LineWorker::JobId* id = nullptr);
     // Checks the selection and, when it gives an index, runs the operation on it; `job`, when
