@@ -11,9 +11,9 @@
 #include "protocol/Notifier.h"
 #include "serial/PortStore.h"
 #include "ui/MainWindow.h"
-#include "ui/MonitorPane.h"
-#include "ui/MonitorPanel.h"
-#include "ui/TrafficPane.h"
+#include "ui/MonitorControls.h"
+#include "ui/TrafficDisplay.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -53,8 +53,8 @@ QByteArray tickOfTraffic() {
 
 struct Monitor {
     sim::VirtualLine& line;
-    MonitorPanel& monitor;
-    TrafficPane& pane;
+    MonitorControls& monitor;
+    TrafficTextWidget& pane;
     qint64 held = 0;
 
     struct Time {
@@ -151,12 +151,12 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     window.findChild<QPushButton*>(QStringLiteral("Button10"))->click();
     // The ticks are driven here, one after another, rather than every 100 ms.
-    window.monitorPanel().timer().stop();
+    window.monitorControls().timer().stop();
     QApplication::processEvents();
     const qint64 residentBefore = residentBytes();
 
-    Monitor monitor{line, window.monitorPanel(),
-                    *window.findChild<TrafficPane*>(QStringLiteral("RichEdit1"))};
+    Monitor monitor{line, window.monitorControls(),
+                    *window.findChild<TrafficTextWidget*>(QStringLiteral("RichEdit1"))};
     const QByteArray traffic = tickOfTraffic();
     const QByteArray burst(12'800, 'x');
     constexpr int MeasuredTicks = 500;
@@ -194,7 +194,7 @@ int main(int argc, char* argv[]) {
                                    {"time stamps", TrafficView::TimeStamps, 0, {}, 0},
                                    {"frames", TrafficView::Frames, 0, {}, 0},
                                    {"text", TrafficView::Text, 0, {}, 0}};
-    MonitorPane& pane = window.monitorPanel().pane();
+    TrafficDisplay& pane = window.monitorControls().display();
     for (ViewFigures& figures : views) {
         QElapsedTimer switchTimer;
         switchTimer.start();

@@ -1,6 +1,6 @@
 #include "monitor/FrameRows.h"
 
-#include "monitor/PaneText.h"
+#include "monitor/TrafficCharacters.h"
 
 #include <algorithm>
 #include <optional>
@@ -309,7 +309,7 @@ QString hexByte(std::uint8_t byte) {
 
 QString indexText(std::uint8_t byte) {
     // Control bytes have only the pane's stand-in glyphs: the hex says it better.
-    const QChar character = paneCharacter(byte);
+    const QChar character = trafficCharacter(byte);
     if (byte < 0x20 || byte == 0x7F || character == QChar(QChar::ReplacementCharacter)) {
         return hexByte(byte);
     }
@@ -329,7 +329,7 @@ QString listed(QByteArrayView bytes) {
 }
 
 QString quoted(QByteArrayView bytes) {
-    return u'«' + paneText(bytes) + u'»';
+    return u'«' + trafficText(bytes) + u'»';
 }
 
 // Pairs of hex digits as the values they write, or nothing when they are not.

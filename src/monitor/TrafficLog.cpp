@@ -1,6 +1,6 @@
 #include "monitor/TrafficLog.h"
 
-#include "monitor/PaneText.h"
+#include "monitor/TrafficCharacters.h"
 
 #include <algorithm>
 
@@ -62,7 +62,7 @@ QString TrafficLog::text(qint64 from, qint64 to) const {
     QString result;
     result.reserve(std::max<qint64>(0, std::min(to, size()) - from));
     for (QByteArrayView part = piece(from, to); !part.isEmpty(); part = piece(from, to)) {
-        result.append(paneText(part));
+        result.append(trafficText(part));
         from += part.size();
     }
     return result;

@@ -16,11 +16,11 @@
 #include "ui/IndexSelector.h"
 #include "ui/LineScanDialog.h"
 #include "ui/MemoryTestDialog.h"
-#include "ui/MonitorPanel.h"
+#include "ui/MonitorControls.h"
 #include "ui/PortDialog.h"
 #include "ui/ProgressDialog.h"
 #include "ui/SettingsPanel.h"
-#include "ui/TrafficRowsPane.h"
+#include "ui/TrafficRowsWidget.h"
 #include "ui_MainWindow.h"
 
 #include <QActionGroup>
@@ -53,7 +53,7 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
     paneFont.setPixelSize(12);
     ui_->RichEdit1->setFont(paneFont);
     // The other views take the pane's place, in a font whose characters line up in columns.
-    auto* rowsPane = new TrafficRowsPane(ui_->RichEdit1->parentWidget());
+    auto* rowsPane = new TrafficRowsWidget(ui_->RichEdit1->parentWidget());
     rowsPane->setObjectName(QStringLiteral("trafficRows"));
     rowsPane->setGeometry(ui_->RichEdit1->geometry());
     rowsPane->setAccessibleName(ui_->RichEdit1->accessibleName());
@@ -103,11 +103,11 @@ MainWindow::MainWindow(const Operations& operations, const Windows& windows, Not
             {ui_->Button6, ui_->Button8, ui_->Button9},
         },
         lineControls_);
-    monitorPanel_ = std::make_unique<MonitorPanel>(
-        MonitorPanel::Controls{this, ui_->RichEdit1, rowsPane, ui_->Button10, ui_->Button13,
-                               ui_->CheckBox26, ui_->Edit11, ui_->N4},
-        MonitorPanel::Line{operations_.worker, operations_.monitor, operations_.rawSender,
-                           notifier_, windows_.fileChooser},
+    monitorControls_ = std::make_unique<MonitorControls>(
+        MonitorControls::Controls{this, ui_->RichEdit1, rowsPane, ui_->Button10, ui_->Button13,
+                                  ui_->CheckBox26, ui_->Edit11, ui_->N4},
+        MonitorControls::Line{operations_.worker, operations_.monitor, operations_.rawSender,
+                              notifier_, windows_.fileChooser},
         lineControls_);
 
     connectControls();
@@ -267,19 +267,19 @@ void MainWindow::connectControls() {
     connect(&windows_.configuratorDialog, &ConfiguratorDialog::presetChosen, settings,
             &SettingsPanel::applyPreset);
 
-    MonitorPanel* monitor = monitorPanel_.get();
-    const auto handle = [this, monitor](void (MonitorPanel::*handler)()) {
+    MonitorControls* monitor = monitorControls_.get();
+    const auto handle = [this, monitor](void (MonitorControls::*handler)()) {
         return reportingFailures(notifier_, [monitor, handler] { (monitor->*handler)(); });
     };
-    connect(&monitor->timer(), &QTimer::timeout, monitor, handle(&MonitorPanel::monitorTick));
-    connect(ui_->Button10, &QPushButton::clicked, monitor, handle(&MonitorPanel::startMonitor));
-    connect(ui_->Button13, &QPushButton::clicked, monitor, handle(&MonitorPanel::stopMonitor));
-    connect(ui_->Button11, &QPushButton::clicked, monitor, handle(&MonitorPanel::clearMonitor));
-    connect(ui_->Button12, &QPushButton::clicked, monitor, handle(&MonitorPanel::sendText));
+    connect(&monitor->timer(), &QTimer::timeout, monitor, handle(&MonitorControls::monitorTick));
+    connect(ui_->Button10, &QPushButton::clicked, monitor, handle(&MonitorControls::startMonitor));
+    connect(ui_->Button13, &QPushButton::clicked, monitor, handle(&MonitorControls::stopMonitor));
+    connect(ui_->Button11, &QPushButton::clicked, monitor, handle(&MonitorControls::clearMonitor));
+    connect(ui_->Button12, &QPushButton::clicked, monitor, handle(&MonitorControls::sendText));
     connect(ui_->Edit11, &QLineEdit::returnPressed, monitor,
-            handle(&MonitorPanel::sendTextOnEnter));
-    connect(ui_->Button14, &QPushButton::clicked, monitor, handle(&MonitorPanel::sendFile));
-    connect(ui_->actionSaveLog, &QAction::triggered, monitor, handle(&MonitorPanel::saveLog));
+            handle(&MonitorControls::sendTextOnEnter));
+    connect(ui_->Button14, &QPushButton::clicked, monitor, handle(&MonitorControls::sendFile));
+    connect(ui_->actionSaveLog, &QAction::triggered, monitor, handle(&MonitorControls::saveLog));
     addTrafficViews();
 }
 
@@ -293,7 +293,7 @@ void MainWindow::addTrafficViews() {
         views->addAction(item);
         // Copied by name: clang 14 cannot capture a structured binding.
         connect(item, &QAction::triggered, this,
-                [this, view = view] { monitorPanel_->pane().setView(view); });
+                [this, view = view] { monitorControls_->display().setView(view); });
     }
 }
 
@@ -307,7 +307,7 @@ void MainWindow::prepareAtStartup() {
     ui_->CheckBox3->setChecked(true);
     ui_->CheckBox21->setEnabled(false);
     ui_->RadioButton1->setChecked(true);
-    monitorPanel_->prepareAtStartup();
+    monitorControls_->prepareAtStartup();
     windows_.lineScanDialog.setAnswerWaitMs(operations_.lineScanStore.loadAnswerWaitMs());
 }
 

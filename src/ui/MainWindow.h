@@ -26,7 +26,7 @@ class LineScan;
 class LineScanDialog;
 class LineScanStore;
 class MemoryTestDialog;
-class MonitorPanel;
+class MonitorControls;
 class Notifier;
 class PortConnection;
 class PortDialog;
@@ -73,7 +73,7 @@ public:
     void showWhenStarted();
 
     IndexSelector& indexSelector() { return *indexSelector_; }
-    MonitorPanel& monitorPanel() { return *monitorPanel_; }
+    MonitorControls& monitorControls() { return *monitorControls_; }
 
     void readSettings();
     void writeSettings();
@@ -150,7 +150,7 @@ private:
     WindowThreadCommissioningView commissioningFromWorker_;
     std::unique_ptr<IndexSelector> indexSelector_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
-    std::unique_ptr<MonitorPanel> monitorPanel_;
+    std::unique_ptr<MonitorControls> monitorControls_;
     // The terminal whose settings the fields show, while they show what was read from it.
     std::optional<TerminalRecord> shownTerminal_;
     // The jobs that a window of theirs may stop.

@@ -12,10 +12,10 @@
 #include "ui/IndexSelector.h"
 #include "ui/LineScanDialog.h"
 #include "ui/MemoryTestDialog.h"
-#include "ui/MonitorPanel.h"
+#include "ui/MonitorControls.h"
 #include "ui/PortDialog.h"
 #include "ui/ProgressDialog.h"
-#include "ui/TrafficPane.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -204,7 +204,7 @@ private:
     }
     // The index the window shows for the next operation; 0 when it would refuse it.
     int indexSelected() { return indexShown(find<QComboBox>("ComboBox1")->currentText()); }
-    bool monitorRunning() { return window().monitorPanel().timer().isActive(); }
+    bool monitorRunning() { return window().monitorControls().timer().isActive(); }
     bool answeringSensors() { return find<QCheckBox>("CheckBox26")->isChecked(); }
 
     // --- the user's actions
@@ -553,7 +553,7 @@ void Monkey::planIntervention(int lastFrame, const std::function<void()>& ownSto
         },
         [this] {
             ticksMustWait_ = true;
-            window().monitorPanel().monitorTick();
+            window().monitorControls().monitorTick();
             ticksMustWait_ = false;
         },
         [this] { injectNoise(0); },
@@ -792,7 +792,7 @@ void Monkey::tickUntil(std::int64_t untilUs) {
         line_.advanceTo(lastTickUs_ + LineMonitor::TimerIntervalMs * MsUs);
         lastTickUs_ = line_.nowUs();
         ++tickDepth_;
-        window().monitorPanel().monitorTick();
+        window().monitorControls().monitorTick();
         --tickDepth_;
     }
     if (monitored && line_.isOpen() && answeringSensors() && monitorRunning()) {
@@ -876,7 +876,7 @@ void Monkey::checkAcknowledgement(const QByteArray& bytes) {
     acknowledgements_.emplace_back(line_.writes().back().timeUs, *index);
     // The packet it answers was shown just before: the index, then two or eight bytes other
     // than '?' up to the closing one.
-    const TrafficLog& log = window().monitorPanel().pane().widget().log();
+    const TrafficLog& log = window().monitorControls().display().textWidget().log();
     QByteArray received;
     for (qint64 run = log.runCount() - 1; run >= 0 && received.size() < 64; --run) {
         if (log.run(run).direction == TrafficLog::Direction::Received) {

@@ -3,7 +3,7 @@
 #include "ui/FieldColours.h"
 #include "ui/IndexSelector.h"
 #include "ui/PortDialog.h"
-#include "ui/TrafficPane.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -67,7 +67,7 @@ void StartupTest::firstRunShowsTheLockedSelectionAndNoPort() {
     QCOMPARE(portButtonsChecked(fixture), (QList<bool>{false, false, false, false}));
 
     QVERIFY(!fixture.find<QPushButton>("Button13")->isEnabled());
-    auto* pane = fixture.find<TrafficPane>("RichEdit1");
+    auto* pane = fixture.find<TrafficTextWidget>("RichEdit1");
     QCOMPARE(pane->characterCount(), qint64(0));
     QVERIFY(!pane->isEnabled());
     QCOMPARE(fieldBackground(pane), systemMenuColour());

@@ -7,7 +7,7 @@
 #include "SimulatedLine.h"
 #include "SimulatorProcess.h"
 #include "ui/ProgressDialog.h"
-#include "ui/TrafficPane.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -101,7 +101,7 @@ void DeviceServerTest::aSensorPacketFullOfIacCrossesTelnetExactly() {
         QStringLiteral("G heard <FF><FF><FF><FF>GG+?<14>: acknowledge, answered \"$?\"");
     QTRY_VERIFY_WITH_TIMEOUT(linesContaining(line.simulator().log(), acknowledged) >= 2, 5'000);
     program.click("Button13");
-    auto* pane = program.find<TrafficPane>("RichEdit1");
+    auto* pane = program.find<TrafficTextWidget>("RichEdit1");
     QVERIFY(pane->text(0, pane->characterCount()).contains(QStringLiteral("яяяяGGя?")));
 }
 

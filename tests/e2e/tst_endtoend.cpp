@@ -10,7 +10,7 @@
 #include "ui/IndexSelector.h"
 #include "ui/MemoryTestDialog.h"
 #include "ui/ProgressDialog.h"
-#include "ui/TrafficPane.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -444,7 +444,7 @@ void EndToEndTest::aReadUnderEndlessNoiseEndsWithinItsBound() {
              qPrintable(program.notifier.messages.first()));
 
     // The monitor carries on with the noise.
-    auto* pane = program.find<TrafficPane>("RichEdit1");
+    auto* pane = program.find<TrafficTextWidget>("RichEdit1");
     const qint64 shown = pane->characterCount();
     QTRY_VERIFY_WITH_TIMEOUT(pane->characterCount() > shown + 20, 3'000);
     program.click("Button13");

@@ -1,10 +1,10 @@
 #include "Frames.h"
 #include "ScriptedFileChooser.h"
 #include "VirtualLine.h"
-#include "monitor/PaneText.h"
 #include "monitor/RawSend.h"
 #include "monitor/RawSender.h"
 #include "monitor/SensorPacketRecogniser.h"
+#include "monitor/TrafficCharacters.h"
 #include "monitor/TrafficLog.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
@@ -41,8 +41,8 @@ private Q_SLOTS:
     void aStopKeepsTheRestOfTheFileOffTheLine();
     void aFileSentWholeHasLeftBeforeTheNextFrame();
 
-    void paneCharacters_data();
-    void paneCharacters();
+    void trafficCharacters_data();
+    void trafficCharacters();
     void everyVisibleByteIsRecognisable();
     void trafficLog_data();
     void trafficLog();
@@ -302,7 +302,7 @@ void TestMonitorLogic::aFileSentWholeHasLeftBeforeTheNextFrame() {
     QCOMPARE(send.port.noAnswerCount(), 0);
 }
 
-void TestMonitorLogic::paneCharacters_data() {
+void TestMonitorLogic::trafficCharacters_data() {
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("character");
 
@@ -327,17 +327,17 @@ void TestMonitorLogic::paneCharacters_data() {
     QTest::newRow("0xFF small ya") << 0xFF << 0x044F;
 }
 
-void TestMonitorLogic::paneCharacters() {
+void TestMonitorLogic::trafficCharacters() {
     QFETCH(int, byte);
     QFETCH(int, character);
-    QCOMPARE(int(paneCharacter(std::uint8_t(byte)).unicode()), character);
-    QCOMPARE(paneText(QByteArray(1, char(byte))), QString(QChar(character)));
+    QCOMPARE(int(trafficCharacter(std::uint8_t(byte)).unicode()), character);
+    QCOMPARE(trafficText(QByteArray(1, char(byte))), QString(QChar(character)));
 }
 
 void TestMonitorLogic::everyVisibleByteIsRecognisable() {
     QHash<QChar, int> byteOf;
     for (int byte = 0; byte < 256; ++byte) {
-        const QChar character = paneCharacter(std::uint8_t(byte));
+        const QChar character = trafficCharacter(std::uint8_t(byte));
         if (character == QChar(QChar::ReplacementCharacter)) {
             QVERIFY2(byte == 0x98 || byte == 0xAD, qPrintable(QString::number(byte, 16)));
             continue;
@@ -385,7 +385,7 @@ void TestMonitorLogic::trafficLog() {
 
     QCOMPARE(log.size(), qint64(all.size()));
     QCOMPARE(log.bytes(0, log.size()), all);
-    QCOMPARE(log.text(0, log.size()), paneText(all));
+    QCOMPARE(log.text(0, log.size()), trafficText(all));
     QCOMPARE(log.runCount(), qint64(starts.size()));
     int nonEmpty = 0;
     for (const QString& run : runs) {

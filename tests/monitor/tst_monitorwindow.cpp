@@ -3,14 +3,14 @@
 #include "ProgramFixture.h"
 #include "Timing.h"
 #include "monitor/LineMonitor.h"
-#include "monitor/PaneText.h"
 #include "monitor/RawSender.h"
+#include "monitor/TrafficCharacters.h"
 #include "monitor/TrafficFile.h"
 #include "serial/PortStore.h"
 #include "ui/FieldColours.h"
-#include "ui/MonitorPanel.h"
-#include "ui/TrafficPane.h"
-#include "ui/TrafficRowsPane.h"
+#include "ui/MonitorControls.h"
+#include "ui/TrafficRowsWidget.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -138,7 +138,7 @@ private:
     void click(const char* name) {
         QTest::mouseClick(fixture_->find<QPushButton>(name), Qt::LeftButton);
     }
-    void tick() { fixture_->window().monitorPanel().monitorTick(); }
+    void tick() { fixture_->window().monitorControls().monitorTick(); }
     // Bytes that have all arrived by now.
     void arrived(const QByteArray& bytes) {
         const auto lineTimeUs = std::int64_t(bytes.size() * sim::byteTimeUs(sim::DefaultBaud));
@@ -156,8 +156,8 @@ private:
         }
         return path;
     }
-    TrafficPane* pane() const { return fixture_->find<TrafficPane>("RichEdit1"); }
-    TrafficRowsPane* rowsPane() const { return fixture_->find<TrafficRowsPane>("trafficRows"); }
+    TrafficTextWidget* pane() const { return fixture_->find<TrafficTextWidget>("RichEdit1"); }
+    TrafficRowsWidget* rowsPane() const { return fixture_->find<TrafficRowsWidget>("trafficRows"); }
     QStringList shownRows() const {
         QStringList rows;
         const TrafficRows* shown = rowsPane()->rows();
@@ -167,7 +167,7 @@ private:
         return rows;
     }
     void chooseView(const char* item) { fixture_->find<QAction>(item)->trigger(); }
-    int monitorEnd() { return int(fixture_->window().monitorPanel().pane().monitorEnd()); }
+    int monitorEnd() { return int(fixture_->window().monitorControls().display().monitorEnd()); }
     // Laid out at the pane's real size, as only a shown window is.
     void showWindow() { fixture_->window().show(); }
     void chooseAddCheckBytes(int clicks) {
@@ -245,8 +245,8 @@ void MonitorWindowTest::monitorStates() {
             click(step.toLatin1().constData());
         }
     }
-    QCOMPARE(fixture_->window().monitorPanel().timer().isActive(), running);
-    QCOMPARE(fixture_->window().monitorPanel().timer().interval(), 100);
+    QCOMPARE(fixture_->window().monitorControls().timer().isActive(), running);
+    QCOMPARE(fixture_->window().monitorControls().timer().interval(), 100);
     QCOMPARE(fixture_->find<QPushButton>("Button10")->isEnabled(), !running);
     QCOMPARE(fixture_->find<QPushButton>("Button13")->isEnabled(), running);
     QCOMPARE(pane()->isEnabled(), paneEnabled);
@@ -418,13 +418,13 @@ void MonitorWindowTest::noTickTakesAnExchangesAnswer() {
 
     // The timer fires while the read waits for its answer.
     fixture.line.setWriteHook(
-        [&fixture](const QByteArray&) { fixture.window().monitorPanel().monitorTick(); });
+        [&fixture](const QByteArray&) { fixture.window().monitorControls().monitorTick(); });
     fixture.find<QPushButton>("Button3")->click();
 
     QCOMPARE(fixture.frames().size(), 1);
     QCOMPARE(fixture.notifier.messages, QStringList{});
     QCOMPARE(fixture.find<QLineEdit>("Edit1")->text(), QStringLiteral("-----"));
-    QCOMPARE(shownText(fixture.find<TrafficPane>("RichEdit1")), QString());
+    QCOMPARE(shownText(fixture.find<TrafficTextWidget>("RichEdit1")), QString());
 }
 
 void MonitorWindowTest::userKeysBeforeTheNextTick_data() {
@@ -590,7 +590,7 @@ void MonitorWindowTest::theScreenShowsWhatAFreshDrawingShows() {
 
 void MonitorWindowTest::accessibleTextIsTheTrafficWithTheColourOfEachRun() {
     // Ten kilobytes of every byte value, in runs of either way and of any length.
-    MonitorPane& monitorPane = fixture_->window().monitorPanel().pane();
+    TrafficDisplay& trafficDisplay = fixture_->window().monitorControls().display();
     QRandomGenerator random(1251);
     QString expectedText;
     QStringList expectedRuns;
@@ -602,13 +602,13 @@ void MonitorWindowTest::accessibleTextIsTheTrafficWithTheColourOfEachRun() {
         }
         const bool sent = random.bounded(3) == 0;
         if (sent) {
-            monitorPane.echoSent(bytes);
+            trafficDisplay.echoSent(bytes);
         } else {
-            monitorPane.showReceived(bytes);
+            trafficDisplay.showReceived(bytes);
         }
         QString text;
         for (char byte : bytes) {
-            text += paneCharacter(std::uint8_t(byte));
+            text += trafficCharacter(std::uint8_t(byte));
         }
         expectedText += text;
         if (shown > 0 && sent == lastSent) {
@@ -922,7 +922,7 @@ void MonitorWindowTest::sendString() {
     QVERIFY(pane()->isEnabled());
     QCOMPARE(fieldBackground(pane()), systemMenuColour());
     QCOMPARE(focusOf(*fixture_), QStringLiteral("RichEdit1"));
-    QVERIFY(!fixture_->window().monitorPanel().timer().isActive());
+    QVERIFY(!fixture_->window().monitorControls().timer().isActive());
 }
 
 void MonitorWindowTest::enterInTheTextSendsAndKeepsTheFocus() {
@@ -1099,12 +1099,12 @@ void MonitorWindowTest::withNoPortOpen() {
     ProgramFixture fixture(QString{});
     fixture.line.injectBytes("abc", fixture.line.nowUs());
     QTest::mouseClick(fixture.find<QPushButton>("Button10"), Qt::LeftButton);
-    fixture.window().monitorPanel().monitorTick();
+    fixture.window().monitorControls().monitorTick();
     QTest::mouseClick(fixture.find<QPushButton>("Button12"), Qt::LeftButton);
 
     // The monitor runs and shows nothing; the echo is shown though nothing went out.
-    QVERIFY(fixture.window().monitorPanel().timer().isActive());
-    QCOMPARE(paneRuns(fixture.find<TrafficPane>("RichEdit1")),
+    QVERIFY(fixture.window().monitorControls().timer().isActive());
+    QCOMPARE(paneRuns(fixture.find<TrafficTextWidget>("RichEdit1")),
              QStringList{QStringLiteral("red:яяяя")});
     QVERIFY(fixture.line.writes().empty());
     QVERIFY(fixture.notifier.messages.isEmpty());

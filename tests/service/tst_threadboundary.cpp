@@ -4,7 +4,7 @@
 // terminals while an operation's message box is open.
 #include "ServiceFixture.h"
 #include "ui/LineScanDialog.h"
-#include "ui/MonitorPanel.h"
+#include "ui/MonitorControls.h"
 #include "ui/PortDialog.h"
 
 #include <QAction>
@@ -72,7 +72,7 @@ void ThreadBoundaryTest::sensorPacketsAreAnsweredWhileAMessageBoxIsOpen() {
     line.addTerminal('G', 0x15).setFaults(packets);
     f.find<QCheckBox>("CheckBox26")->setChecked(true);
     f.click("Button10");
-    MonitorPanel& monitor = f.fixture.window().monitorPanel();
+    MonitorControls& monitor = f.fixture.window().monitorControls();
     // The fields hold what a write sends.
     f.select(QStringLiteral("48"));
     f.click("Button3");

@@ -1,7 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "serial/PortStore.h"
-#include "ui/MonitorPanel.h"
+#include "ui/MonitorControls.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -45,7 +45,7 @@ void ProgramFixture::clearRecords() {
 }
 
 void ProgramFixture::finishSavingLogs() {
-    window().monitorPanel().journalWriter().waitUntilIdle();
+    window().monitorControls().journalWriter().waitUntilIdle();
     QCoreApplication::sendPostedEvents();
 }
 

@@ -1,6 +1,6 @@
-#include "ui/TrafficRowsPane.h"
+#include "ui/TrafficRowsWidget.h"
 
-#include "ui/TrafficPane.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,18 +25,18 @@ int clampedInt(qint64 value) {
 QColor inkColour(TrafficRows::Ink ink) {
     switch (ink) {
         case TrafficRows::Ink::Sent:
-            return TrafficPane::SentColour;
+            return TrafficTextWidget::SentColour;
         case TrafficRows::Ink::Note:
             return NoteColour;
         case TrafficRows::Ink::Received:
             break;
     }
-    return TrafficPane::ReceivedColour;
+    return TrafficTextWidget::ReceivedColour;
 }
 
 }  // namespace
 
-TrafficRowsPane::TrafficRowsPane(QWidget* parent) : QAbstractScrollArea(parent) {
+TrafficRowsWidget::TrafficRowsWidget(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -48,7 +48,7 @@ TrafficRowsPane::TrafficRowsPane(QWidget* parent) : QAbstractScrollArea(parent) 
             qOverload<>(&QWidget::update));
 }
 
-void TrafficRowsPane::setRows(TrafficRows* rows) {
+void TrafficRowsWidget::setRows(TrafficRows* rows) {
     rows_ = rows;
     if (rows_ != nullptr) {
         rows_->setColumns(columns());
@@ -56,7 +56,7 @@ void TrafficRowsPane::setRows(TrafficRows* rows) {
     takeRebuilt();
 }
 
-void TrafficRowsPane::takeAppended() {
+void TrafficRowsWidget::takeAppended() {
     if (rows_ == nullptr) {
         return;
     }
@@ -71,7 +71,7 @@ void TrafficRowsPane::takeAppended() {
     }
 }
 
-void TrafficRowsPane::takeRebuilt() {
+void TrafficRowsWidget::takeRebuilt() {
     if (rows_ != nullptr) {
         rows_->rebuild();
     }
@@ -82,28 +82,28 @@ void TrafficRowsPane::takeRebuilt() {
     viewport()->update();
 }
 
-int TrafficRowsPane::columns() const {
+int TrafficRowsWidget::columns() const {
     const int character = std::max(1, fontMetrics().horizontalAdvance(u'0'));
     return std::max(1, (viewport()->width() - 2 * Margin) / character);
 }
 
-int TrafficRowsPane::rowHeight() const {
+int TrafficRowsWidget::rowHeight() const {
     return std::max(1, fontMetrics().height());
 }
 
-int TrafficRowsPane::visibleRows() const {
+int TrafficRowsWidget::visibleRows() const {
     return std::max(1, (viewport()->height() - Margin) / rowHeight());
 }
 
-qint64 TrafficRowsPane::rowAt(int y) const {
+qint64 TrafficRowsWidget::rowAt(int y) const {
     return firstVisibleRow() + std::max(0, y - Margin) / rowHeight();
 }
 
-bool TrafficRowsPane::showsEnd() const {
+bool TrafficRowsWidget::showsEnd() const {
     return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
 }
 
-void TrafficRowsPane::updateScrollBars(bool toEnd) {
+void TrafficRowsWidget::updateScrollBars(bool toEnd) {
     const qint64 count = rows_ != nullptr ? rows_->rowCount() : 0;
     QScrollBar* bar = verticalScrollBar();
     const int value = bar->value();
@@ -114,7 +114,7 @@ void TrafficRowsPane::updateScrollBars(bool toEnd) {
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
-void TrafficRowsPane::ensureVisible(qint64 row) {
+void TrafficRowsWidget::ensureVisible(qint64 row) {
     QScrollBar* bar = verticalScrollBar();
     if (row < bar->value()) {
         bar->setValue(clampedInt(row));
@@ -123,7 +123,7 @@ void TrafficRowsPane::ensureVisible(qint64 row) {
     }
 }
 
-void TrafficRowsPane::selectRows(qint64 anchor, qint64 caret) {
+void TrafficRowsWidget::selectRows(qint64 anchor, qint64 caret) {
     if (rows_ == nullptr || rows_->rowCount() == 0) {
         return;
     }
@@ -134,13 +134,13 @@ void TrafficRowsPane::selectRows(qint64 anchor, qint64 caret) {
     viewport()->update();
 }
 
-void TrafficRowsPane::selectAll() {
+void TrafficRowsWidget::selectAll() {
     if (rows_ != nullptr) {
         selectRows(0, rows_->rowCount() - 1);
     }
 }
 
-QString TrafficRowsPane::selectedText() const {
+QString TrafficRowsWidget::selectedText() const {
     QString text;
     if (rows_ == nullptr || !hasSelection()) {
         return text;
@@ -152,13 +152,13 @@ QString TrafficRowsPane::selectedText() const {
     return text;
 }
 
-void TrafficRowsPane::copy() const {
+void TrafficRowsWidget::copy() const {
     if (hasSelection()) {
         QApplication::clipboard()->setText(selectedText());
     }
 }
 
-void TrafficRowsPane::moveCaret(qint64 row, bool keepAnchor) {
+void TrafficRowsWidget::moveCaret(qint64 row, bool keepAnchor) {
     if (rows_ == nullptr || rows_->rowCount() == 0) {
         return;
     }
@@ -166,7 +166,7 @@ void TrafficRowsPane::moveCaret(qint64 row, bool keepAnchor) {
     selectRows(anchor, row);
 }
 
-bool TrafficRowsPane::isCopyOrMoveKey(QKeyEvent* event) const {
+bool TrafficRowsWidget::isCopyOrMoveKey(QKeyEvent* event) const {
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
         return true;
     }
@@ -183,7 +183,7 @@ bool TrafficRowsPane::isCopyOrMoveKey(QKeyEvent* event) const {
     }
 }
 
-bool TrafficRowsPane::event(QEvent* event) {
+bool TrafficRowsWidget::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // The window's shortcuts must not take the keys the pane moves and copies with.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -195,7 +195,7 @@ bool TrafficRowsPane::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-void TrafficRowsPane::keyPressEvent(QKeyEvent* event) {
+void TrafficRowsWidget::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
         return;
@@ -237,7 +237,7 @@ void TrafficRowsPane::keyPressEvent(QKeyEvent* event) {
     moveCaret(std::clamp<qint64>(to, 0, last), event->modifiers() & Qt::ShiftModifier);
 }
 
-void TrafficRowsPane::mousePressEvent(QMouseEvent* event) {
+void TrafficRowsWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rows_ != nullptr &&
         rowAt(event->position().toPoint().y()) < rows_->rowCount()) {
         moveCaret(rowAt(event->position().toPoint().y()), event->modifiers() & Qt::ShiftModifier);
@@ -245,22 +245,23 @@ void TrafficRowsPane::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
 }
 
-void TrafficRowsPane::mouseMoveEvent(QMouseEvent* event) {
+void TrafficRowsWidget::mouseMoveEvent(QMouseEvent* event) {
     if ((event->buttons() & Qt::LeftButton) && rows_ != nullptr && hasSelection()) {
         moveCaret(std::min(rows_->rowCount() - 1, rowAt(event->position().toPoint().y())), true);
     }
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
-void TrafficRowsPane::contextMenuEvent(QContextMenuEvent* event) {
+void TrafficRowsWidget::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* copyItem = menu.addAction(QStringLiteral("Копировать"), this, &TrafficRowsPane::copy);
+    QAction* copyItem =
+        menu.addAction(QStringLiteral("Копировать"), this, &TrafficRowsWidget::copy);
     copyItem->setEnabled(hasSelection());
-    menu.addAction(QStringLiteral("Выделить всё"), this, &TrafficRowsPane::selectAll);
+    menu.addAction(QStringLiteral("Выделить всё"), this, &TrafficRowsWidget::selectAll);
     menu.exec(event->globalPos());
 }
 
-void TrafficRowsPane::resizeEvent(QResizeEvent* event) {
+void TrafficRowsWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (rows_ != nullptr) {
         const bool followEnd = showsEnd();
@@ -269,7 +270,7 @@ void TrafficRowsPane::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void TrafficRowsPane::changeEvent(QEvent* event) {
+void TrafficRowsWidget::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange && rows_ != nullptr) {
         rows_->setColumns(columns());
@@ -277,7 +278,7 @@ void TrafficRowsPane::changeEvent(QEvent* event) {
     }
 }
 
-void TrafficRowsPane::paintEvent(QPaintEvent*) {
+void TrafficRowsWidget::paintEvent(QPaintEvent*) {
     if (rows_ == nullptr) {
         return;
     }

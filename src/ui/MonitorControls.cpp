@@ -1,4 +1,4 @@
-#include "ui/MonitorPanel.h"
+#include "ui/MonitorControls.h"
 
 #include "monitor/FileChooser.h"
 #include "monitor/LineMonitor.h"
@@ -6,8 +6,8 @@
 #include "monitor/TrafficFile.h"
 #include "serial/LineWorker.h"
 #include "ui/LineControls.h"
-#include "ui/TrafficPane.h"
-#include "ui/TrafficRowsPane.h"
+#include "ui/TrafficRowsWidget.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,30 +17,31 @@
 
 namespace kalvor {
 
-MonitorPanel::MonitorPanel(const Controls& controls, const Line& line, LineControls& lineControls)
+MonitorControls::MonitorControls(const Controls& controls, const Line& line,
+                                 LineControls& lineControls)
     : controls_(controls),
       line_(line),
       lineControls_(lineControls),
-      pane_(*controls.pane, *controls.rowsPane),
-      paneFromWorker_(pane_, line.worker) {
+      display_(*controls.textWidget, *controls.rowsWidget),
+      displayFromWorker_(display_, line.worker) {
     timer_.setInterval(LineMonitor::TimerIntervalMs);
 }
 
-void MonitorPanel::prepareAtStartup() {
-    pane_.prepareAtStartup();
+void MonitorControls::prepareAtStartup() {
+    display_.prepareAtStartup();
     timer_.stop();
     controls_.stopButton->setEnabled(false);
 }
 
-void MonitorPanel::startMonitor() {
+void MonitorControls::startMonitor() {
     line_.worker.post([this] { line_.monitor.start(); });
     timer_.start();
     lineControls_.setEnabled(controls_.startButton, false);
     controls_.stopButton->setEnabled(true);
-    pane_.showRunning();
+    display_.showRunning();
 }
 
-void MonitorPanel::stopMonitor() {
+void MonitorControls::stopMonitor() {
     line_.worker.requestStop(sendFileJob_);
     controls_.window->setFocus();
     timer_.stop();
@@ -48,40 +49,40 @@ void MonitorPanel::stopMonitor() {
     lineControls_.setEnabled(controls_.startButton, true);
 }
 
-void MonitorPanel::clearMonitor() {
-    pane_.setActive(controls_.stopButton->isEnabled());
-    pane_.clear();
+void MonitorControls::clearMonitor() {
+    display_.setActive(controls_.stopButton->isEnabled());
+    display_.clear();
 }
 
-void MonitorPanel::monitorTick() {
+void MonitorControls::monitorTick() {
     // A tick is skipped while other line work runs: what that work waits for is not ours.
     const bool answerSensors = controls_.answerSensorsBox->isChecked();
     line_.worker.postTick(
-        [this, answerSensors] { line_.monitor.tick(answerSensors, paneFromWorker_); });
+        [this, answerSensors] { line_.monitor.tick(answerSensors, displayFromWorker_); });
 }
 
-bool MonitorPanel::addCheckBytes() const {
+bool MonitorControls::addCheckBytes() const {
     return controls_.addCheckByteItem->isChecked();
 }
 
-void MonitorPanel::echoFromWorker(const QByteArray& bytes, QWidget* focusAfter) {
+void MonitorControls::echoFromWorker(const QByteArray& bytes, QWidget* focusAfter) {
     line_.worker.reportToWindowAtOnce([this, bytes, focusAfter] {
-        pane_.echoSent(bytes);
+        display_.echoSent(bytes);
         if (focusAfter != nullptr) {
             focusAfter->setFocus();
         }
     });
 }
 
-void MonitorPanel::sendText() {
+void MonitorControls::sendText() {
     sendTextThenFocus(nullptr);
 }
 
-void MonitorPanel::sendTextOnEnter() {
+void MonitorControls::sendTextOnEnter() {
     sendTextThenFocus(controls_.textToSend);
 }
 
-void MonitorPanel::sendTextThenFocus(QWidget* typingGoesOn) {
+void MonitorControls::sendTextThenFocus(QWidget* typingGoesOn) {
     if (line_.worker.operationActive()) {
         return;
     }
@@ -91,7 +92,7 @@ void MonitorPanel::sendTextThenFocus(QWidget* typingGoesOn) {
     }));
 }
 
-void MonitorPanel::sendFile() {
+void MonitorControls::sendFile() {
     const auto path = line_.rawSender.chooseFile();
     if (!path) {
         return;
@@ -112,7 +113,7 @@ void MonitorPanel::sendFile() {
     }
 }
 
-void MonitorPanel::saveLog() {
+void MonitorControls::saveLog() {
     const FileChooser::SaveChoice choice =
         line_.fileChooser.chooseSaveFile(QStringLiteral("Сохранить журнал"), trafficFileFilters());
     if (choice.path.isEmpty()) {
@@ -121,8 +122,8 @@ void MonitorPanel::saveLog() {
     const TrafficFileChoice file = trafficFileChoice(choice.path, choice.filter);
     // Written off the window thread from the traffic as it is at the click: a long shift takes a
     // while to write, and the ticks go on showing the line meanwhile.
-    journalWriter_.post([this, log = pane_.widget().log().snapshot(), view = pane_.view(),
-                         columns = pane_.rowsWidget().columns(), file] {
+    journalWriter_.post([this, log = display_.textWidget().log().snapshot(), view = display_.view(),
+                         columns = display_.rowsWidget().columns(), file] {
         const std::unique_ptr<TrafficRows> rows = viewRows(view, *log, columns);
         const QString failure = saveTraffic(*log, rows.get(), file.format, file.path);
         if (failure.isEmpty()) {

@@ -20,15 +20,15 @@ namespace kalvor {
 // is selected with the mouse or the keyboard and copied. Only the lines in view are drawn, and
 // the index of where each line starts grows with the bytes appended, so taking in a tick costs
 // the same whether the pane holds a kilobyte or fifty megabytes.
-class TrafficPane : public QAbstractScrollArea {
+class TrafficTextWidget : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static const QColor ReceivedColour;
     static const QColor SentColour;
     static QColor colour(TrafficLog::Direction direction);
 
-    explicit TrafficPane(QWidget* parent = nullptr);
-    ~TrafficPane() override;
+    explicit TrafficTextWidget(QWidget* parent = nullptr);
+    ~TrafficTextWidget() override;
 
     const TrafficLog& log() const { return log_; }
     // Adds a run at the end; `timeMs` is when it came, in ms since the epoch. The view stays at

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitor/JournalWriterThread.h"
-#include "ui/MonitorPane.h"
+#include "ui/TrafficDisplay.h"
 #include "ui/WindowThread.h"
 
 #include <QObject>
@@ -19,19 +19,19 @@ class LineControls;
 class LineMonitor;
 class RawSender;
 class FileChooser;
-class TrafficPane;
-class TrafficRowsPane;
+class TrafficTextWidget;
+class TrafficRowsWidget;
 
 // The main window's monitor group: while started, a timer has the line worker move what the
 // line received into the pane and, when asked, acknowledge the terminals' sensor packets; raw
 // sends go out from the worker and are echoed in the pane.
-class MonitorPanel : public QObject {
+class MonitorControls : public QObject {
     Q_OBJECT
 public:
     struct Controls {
         QWidget* window;
-        TrafficPane* pane;
-        TrafficRowsPane* rowsPane;  // the other views, in the pane's place
+        TrafficTextWidget* textWidget;
+        TrafficRowsWidget* rowsWidget;  // the other views, in the pane's place
         QPushButton* startButton;
         QPushButton* stopButton;
         QCheckBox* answerSensorsBox;
@@ -46,9 +46,9 @@ public:
         FileChooser& fileChooser;
     };
 
-    MonitorPanel(const Controls& controls, const Line& line, LineControls& lineControls);
+    MonitorControls(const Controls& controls, const Line& line, LineControls& lineControls);
 
-    MonitorPane& pane() { return pane_; }
+    TrafficDisplay& display() { return display_; }
     JournalWriterThread& journalWriter() { return journalWriter_; }
     QTimer& timer() { return timer_; }
 
@@ -81,8 +81,8 @@ private:
     Controls controls_;
     Line line_;
     LineControls& lineControls_;
-    MonitorPane pane_;
-    WindowThreadMonitorView paneFromWorker_;
+    TrafficDisplay display_;
+    WindowThreadMonitorView displayFromWorker_;
     QTimer timer_;
     // The monitor's Stop ends a Send File, and no other job.
     LineWorker::JobId sendFileJob_ = 0;

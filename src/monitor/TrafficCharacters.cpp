@@ -1,4 +1,4 @@
-#include "monitor/PaneText.h"
+#include "monitor/TrafficCharacters.h"
 
 #include "protocol/Cp1251.h"
 
@@ -36,16 +36,16 @@ std::array<QChar, 256> buildPaneCharacters() {
 
 }  // namespace
 
-QChar paneCharacter(std::uint8_t byte) {
+QChar trafficCharacter(std::uint8_t byte) {
     static const std::array<QChar, 256> characters = buildPaneCharacters();
     return characters[byte];
 }
 
-QString paneText(QByteArrayView bytes) {
+QString trafficText(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (char byte : bytes) {
-        *out++ = paneCharacter(std::uint8_t(byte));
+        *out++ = trafficCharacter(std::uint8_t(byte));
     }
     return text;
 }

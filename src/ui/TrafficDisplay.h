@@ -12,8 +12,8 @@ class QWidget;
 
 namespace kalvor {
 
-class TrafficPane;
-class TrafficRowsPane;
+class TrafficTextWidget;
+class TrafficRowsWidget;
 
 // How the monitor pane shows the traffic it holds; the plain text is what the pane always was.
 enum class TrafficView { Text, Hex, TimeStamps, Frames };
@@ -25,13 +25,13 @@ std::unique_ptr<TrafficRows> viewRows(TrafficView view, const TrafficLog& log, i
 // red, each run after the last. Nobody types into the pane, so the next run always goes in at
 // the end of its text. The other views read the same held bytes as rows, in a pane of their
 // own in the same place.
-class MonitorPane : public MonitorView {
+class TrafficDisplay : public MonitorView {
 public:
-    MonitorPane(TrafficPane& pane, TrafficRowsPane& rowsPane);
-    ~MonitorPane() override;
+    TrafficDisplay(TrafficTextWidget& text, TrafficRowsWidget& rowsWidget);
+    ~TrafficDisplay() override;
 
-    TrafficPane& widget() { return pane_; }
-    TrafficRowsPane& rowsWidget() { return rowsPane_; }
+    TrafficTextWidget& textWidget() { return textWidget_; }
+    TrafficRowsWidget& rowsWidget() { return rowsWidget_; }
     // The pane of the present view.
     QWidget& shownWidget();
     // Where the next run goes in: the character count of the pane's whole text.
@@ -62,8 +62,8 @@ private:
     void setEnabled(bool enabled);
     void setBackground(const QColor& colour);
 
-    TrafficPane& pane_;
-    TrafficRowsPane& rowsPane_;
+    TrafficTextWidget& textWidget_;
+    TrafficRowsWidget& rowsWidget_;
     TrafficView view_ = TrafficView::Text;
     std::unique_ptr<TrafficRows> rows_;
 };

@@ -1,6 +1,6 @@
-#include "ui/TrafficPane.h"
+#include "ui/TrafficTextWidget.h"
 
-#include "monitor/PaneText.h"
+#include "monitor/TrafficCharacters.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -47,9 +47,9 @@ QString attributeFamily(QString family) {
 
 // Screen readers get the pane as QTextEdit gives itself, a multi-line text that is read and
 // not typed into, with the colour of every run.
-class AccessibleTrafficPane : public QAccessibleWidget, public QAccessibleTextInterface {
+class AccessibleTrafficText : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit AccessibleTrafficPane(TrafficPane* pane)
+    explicit AccessibleTrafficText(TrafficTextWidget* pane)
         : QAccessibleWidget(pane, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -142,8 +142,8 @@ public:
         // screen readers (on Linux to AT-SPI's fg-color, bg-color, family-name and size).
         return QStringLiteral("background-color:%1;color:%2;font-family:%3;font-size:%4pt;")
             .arg(rgb(pane()->palette().color(QPalette::Base)),
-                 rgb(TrafficPane::colour(log.run(run).direction)), attributeFamily(font.family()),
-                 QString::number(points));
+                 rgb(TrafficTextWidget::colour(log.run(run).direction)),
+                 attributeFamily(font.family()), QString::number(points));
     }
 
     // Characters and lines are answered from the pane's own index; the other boundaries read
@@ -162,7 +162,7 @@ public:
     }
 
 private:
-    TrafficPane* pane() const { return static_cast<TrafficPane*>(object()); }
+    TrafficTextWidget* pane() const { return static_cast<TrafficTextWidget*>(object()); }
 
     QString textNear(int offset, int step, QAccessible::TextBoundaryType boundary, int* start,
                      int* end) const {
@@ -196,10 +196,10 @@ private:
     }
 };
 
-QAccessibleInterface* accessibleTrafficPane(const QString& className, QObject* object) {
-    if (className == QLatin1String(TrafficPane::staticMetaObject.className())) {
-        if (auto* pane = qobject_cast<TrafficPane*>(object)) {
-            return new AccessibleTrafficPane(pane);
+QAccessibleInterface* accessibleTrafficText(const QString& className, QObject* object) {
+    if (className == QLatin1String(TrafficTextWidget::staticMetaObject.className())) {
+        if (auto* pane = qobject_cast<TrafficTextWidget*>(object)) {
+            return new AccessibleTrafficText(pane);
         }
     }
     return nullptr;
@@ -210,7 +210,7 @@ QAccessibleInterface* accessibleTrafficPane(const QString& className, QObject* o
 // Drawn again only when it would look different. With megabytes held the slider moves a pixel
 // every few thousand lines, yet every tick changes the range and the value, and drawing the
 // bar each time cost as much as drawing the new text.
-class TrafficPane::ScrollBar : public QScrollBar {
+class TrafficTextWidget::ScrollBar : public QScrollBar {
 public:
     ScrollBar() : QScrollBar(Qt::Vertical) {}
 
@@ -264,16 +264,16 @@ private:
     bool settingBoth_ = false;
 };
 
-const QColor TrafficPane::ReceivedColour = QColor(0, 0, 0);
-const QColor TrafficPane::SentColour = QColor(255, 0, 0);
+const QColor TrafficTextWidget::ReceivedColour = QColor(0, 0, 0);
+const QColor TrafficTextWidget::SentColour = QColor(255, 0, 0);
 
-QColor TrafficPane::colour(TrafficLog::Direction direction) {
+QColor TrafficTextWidget::colour(TrafficLog::Direction direction) {
     return direction == TrafficLog::Direction::Sent ? SentColour : ReceivedColour;
 }
 
-TrafficPane::TrafficPane(QWidget* parent) : QAbstractScrollArea(parent) {
+TrafficTextWidget::TrafficTextWidget(QWidget* parent) : QAbstractScrollArea(parent) {
     static const bool accessible = [] {
-        QAccessible::installFactory(accessibleTrafficPane);
+        QAccessible::installFactory(accessibleTrafficText);
         return true;
     }();
     Q_UNUSED(accessible);
@@ -287,9 +287,10 @@ TrafficPane::TrafficPane(QWidget* parent) : QAbstractScrollArea(parent) {
     updateScrollBar();
 }
 
-TrafficPane::~TrafficPane() = default;
+TrafficTextWidget::~TrafficTextWidget() = default;
 
-void TrafficPane::append(QByteArrayView bytes, TrafficLog::Direction direction, qint64 timeMs) {
+void TrafficTextWidget::append(QByteArrayView bytes, TrafficLog::Direction direction,
+                               qint64 timeMs) {
     if (bytes.isEmpty()) {
         return;
     }
@@ -333,7 +334,7 @@ void TrafficPane::append(QByteArrayView bytes, TrafficLog::Direction direction, 
     }
 }
 
-void TrafficPane::clear() {
+void TrafficTextWidget::clear() {
     const QString removed =
         QAccessible::isActive()
             ? log_.text(0, std::min<qint64>(log_.size(), std::numeric_limits<int>::max()))
@@ -352,37 +353,37 @@ void TrafficPane::clear() {
     }
 }
 
-void TrafficPane::setCursorPosition(qint64 position) {
+void TrafficTextWidget::setCursorPosition(qint64 position) {
     preferredX_ = -1;
     moveCaret({position, false}, false);
 }
 
-void TrafficPane::setSelection(qint64 anchor, qint64 caret) {
+void TrafficTextWidget::setSelection(qint64 anchor, qint64 caret) {
     preferredX_ = -1;
     anchor_ = std::clamp<qint64>(anchor, 0, log_.size());
     moveCaret({caret, false}, true);
 }
 
-void TrafficPane::selectAll() {
+void TrafficTextWidget::selectAll() {
     setSelection(0, log_.size());
 }
 
-void TrafficPane::copy() const {
+void TrafficTextWidget::copy() const {
     if (hasSelection()) {
         QApplication::clipboard()->setText(selectedText());
     }
 }
 
-qint64 TrafficPane::lineEnd(qint64 line) const {
+qint64 TrafficTextWidget::lineEnd(qint64 line) const {
     return line + 1 < lineCount() ? lineStart(line + 1) : log_.size();
 }
 
-qint64 TrafficPane::lineOf(qint64 offset) const {
+qint64 TrafficTextWidget::lineOf(qint64 offset) const {
     const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
     return std::max<qint64>(0, qint64(after - lineStarts_.begin()) - 1);
 }
 
-QRect TrafficPane::characterRect(qint64 offset) const {
+QRect TrafficTextWidget::characterRect(qint64 offset) const {
     if (offset < 0 || offset >= log_.size()) {
         return {};
     }
@@ -394,7 +395,7 @@ QRect TrafficPane::characterRect(qint64 offset) const {
             std::max(1, Margin + int((right + Sub - 1) / Sub) - left), lineHeight_};
 }
 
-void TrafficPane::ensureVisible(qint64 offset) {
+void TrafficTextWidget::ensureVisible(qint64 offset) {
     const qint64 line = lineOf(std::clamp<qint64>(offset, 0, log_.size()));
     QScrollBar* bar = verticalScrollBar();
     const qint64 top = Margin + line * lineHeight_;
@@ -405,7 +406,7 @@ void TrafficPane::ensureVisible(qint64 offset) {
     }
 }
 
-bool TrafficPane::event(QEvent* event) {
+bool TrafficTextWidget::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // The window's shortcuts must not take the keys the pane moves and copies with.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -418,7 +419,7 @@ bool TrafficPane::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-void TrafficPane::paintEvent(QPaintEvent* event) {
+void TrafficTextWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
     const qint64 scrolled = verticalScrollBar()->value();
@@ -444,7 +445,7 @@ void TrafficPane::paintEvent(QPaintEvent* event) {
     }
 }
 
-void TrafficPane::drawLine(QPainter& painter, qint64 line, int y, const QRegion& part) const {
+void TrafficTextWidget::drawLine(QPainter& painter, qint64 line, int y, const QRegion& part) const {
     const qint64 end = lineEnd(line);
     const qint64 selectedFrom = selectionStart();
     const qint64 selectedTo = selectionEnd();
@@ -519,12 +520,12 @@ void TrafficPane::drawLine(QPainter& painter, qint64 line, int y, const QRegion&
     }
 }
 
-void TrafficPane::scrollContentsBy(int dx, int dy) {
+void TrafficTextWidget::scrollContentsBy(int dx, int dy) {
     // What stays in view is moved, not drawn again: following the end repaints a line a tick.
     viewport()->scroll(dx, dy);
 }
 
-void TrafficPane::resizeEvent(QResizeEvent* event) {
+void TrafficTextWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (wrapWidth() != wrappedAt_) {
         rewrap();
@@ -533,7 +534,7 @@ void TrafficPane::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void TrafficPane::changeEvent(QEvent* event) {
+void TrafficTextWidget::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         takeFontMetrics();
@@ -541,7 +542,7 @@ void TrafficPane::changeEvent(QEvent* event) {
     }
 }
 
-void TrafficPane::keyPressEvent(QKeyEvent* event) {
+void TrafficTextWidget::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
     } else if (event->matches(QKeySequence::Copy)) {
@@ -551,7 +552,7 @@ void TrafficPane::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void TrafficPane::mousePressEvent(QMouseEvent* event) {
+void TrafficTextWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -562,7 +563,7 @@ void TrafficPane::mousePressEvent(QMouseEvent* event) {
     moveCaret(hitTest(lastMousePoint_), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
-void TrafficPane::mouseMoveEvent(QMouseEvent* event) {
+void TrafficTextWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton)) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
@@ -579,7 +580,7 @@ void TrafficPane::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
-void TrafficPane::mouseReleaseEvent(QMouseEvent* event) {
+void TrafficTextWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !selecting_) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
@@ -592,7 +593,7 @@ void TrafficPane::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void TrafficPane::contextMenuEvent(QContextMenuEvent* event) {
+void TrafficTextWidget::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copyAction = menu->addAction(tr("&Copy"), this, [this] { copy(); });
@@ -605,17 +606,17 @@ void TrafficPane::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
-void TrafficPane::focusInEvent(QFocusEvent* event) {
+void TrafficTextWidget::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
 }
 
-void TrafficPane::focusOutEvent(QFocusEvent* event) {
+void TrafficTextWidget::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
 
-void TrafficPane::timerEvent(QTimerEvent* event) {
+void TrafficTextWidget::timerEvent(QTimerEvent* event) {
     if (event->timerId() == autoScroll_.timerId()) {
         moveCaret(hitTest(lastMousePoint_), true);
     } else {
@@ -623,7 +624,7 @@ void TrafficPane::timerEvent(QTimerEvent* event) {
     }
 }
 
-void TrafficPane::takeFontMetrics() {
+void TrafficTextWidget::takeFontMetrics() {
     const QFont font = this->font();
     const QFontMetricsF metrics(font);
     lineHeight_ = std::max(1, qCeil(metrics.lineSpacing()));
@@ -638,7 +639,7 @@ void TrafficPane::takeFontMetrics() {
             continue;  // shows nothing
         }
         // Laid out once on its own, the character tells which font draws it and how.
-        QTextLayout layout(QString(paneCharacter(std::uint8_t(byte))), font);
+        QTextLayout layout(QString(trafficCharacter(std::uint8_t(byte))), font);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
@@ -668,11 +669,11 @@ void TrafficPane::takeFontMetrics() {
     }
 }
 
-int TrafficPane::wrapWidth() const {
+int TrafficTextWidget::wrapWidth() const {
     return std::max(1, viewport()->width() - 2 * Margin) * Sub;
 }
 
-void TrafficPane::wrapAll() {
+void TrafficTextWidget::wrapAll() {
     lineStarts_.clear();
     lineStarts_.push_back(0);
     lastLineWidth_ = 0;
@@ -680,7 +681,7 @@ void TrafficPane::wrapAll() {
     wrapFrom(0);
 }
 
-void TrafficPane::wrapFrom(qint64 offset) {
+void TrafficTextWidget::wrapFrom(qint64 offset) {
     const qint64 end = log_.size();
     qint64 width = lastLineWidth_;
     for (QByteArrayView piece = log_.piece(offset, end); !piece.isEmpty();
@@ -698,7 +699,7 @@ void TrafficPane::wrapFrom(qint64 offset) {
     lastLineWidth_ = width;
 }
 
-void TrafficPane::rewrap() {
+void TrafficTextWidget::rewrap() {
     const bool followEnd = showsEnd();
     const qint64 firstShown = lineStart(
         std::min(lineCount() - 1,
@@ -712,7 +713,7 @@ void TrafficPane::rewrap() {
     viewport()->update();
 }
 
-void TrafficPane::updateScrollBar(bool toEnd) {
+void TrafficTextWidget::updateScrollBar(bool toEnd) {
     const int height = viewport()->height();
     const int maximum =
         clampedInt(std::max<qint64>(0, 2 * Margin + lineCount() * lineHeight_ - height));
@@ -723,24 +724,24 @@ void TrafficPane::updateScrollBar(bool toEnd) {
     }
 }
 
-bool TrafficPane::showsEnd() const {
+bool TrafficTextWidget::showsEnd() const {
     return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
 }
 
-qint64 TrafficPane::caretLine() const {
+qint64 TrafficTextWidget::caretLine() const {
     const qint64 line = lineOf(caret_);
     return caretAtLineEnd_ && line > 0 && lineStart(line) == caret_ ? line - 1 : line;
 }
 
-qint64 TrafficPane::lineTop(qint64 line) const {
+qint64 TrafficTextWidget::lineTop(qint64 line) const {
     return Margin + line * lineHeight_ - verticalScrollBar()->value();
 }
 
-int TrafficPane::visibleLines() const {
+int TrafficTextWidget::visibleLines() const {
     return std::max(1, viewport()->height() / lineHeight_);
 }
 
-qint64 TrafficPane::widthBefore(qint64 line, qint64 offset) const {
+qint64 TrafficTextWidget::widthBefore(qint64 line, qint64 offset) const {
     const qint64 end = std::min(offset, lineEnd(line));
     qint64 width = 0;
     for (qint64 at = lineStart(line); at < end; ++at) {
@@ -749,7 +750,7 @@ qint64 TrafficPane::widthBefore(qint64 line, qint64 offset) const {
     return width;
 }
 
-TrafficPane::Position TrafficPane::positionInLine(qint64 line, qint64 x) const {
+TrafficTextWidget::Position TrafficTextWidget::positionInLine(qint64 line, qint64 x) const {
     const qint64 end = lineEnd(line);
     qint64 width = 0;
     for (qint64 at = lineStart(line); at < end; ++at) {
@@ -762,13 +763,13 @@ TrafficPane::Position TrafficPane::positionInLine(qint64 line, qint64 x) const {
     return {end, line + 1 < lineCount()};
 }
 
-TrafficPane::Position TrafficPane::hitTest(QPoint point) const {
+TrafficTextWidget::Position TrafficTextWidget::hitTest(QPoint point) const {
     const qint64 y = qint64(point.y()) + verticalScrollBar()->value() - Margin;
     const qint64 line = std::clamp<qint64>(y < 0 ? 0 : y / lineHeight_, 0, lineCount() - 1);
     return positionInLine(line, qint64(point.x() - Margin) * Sub);
 }
 
-TrafficPane::Position TrafficPane::moved(Move move) {
+TrafficTextWidget::Position TrafficTextWidget::moved(Move move) {
     const qint64 size = log_.size();
     const qint64 line = caretLine();
     switch (move) {
@@ -805,7 +806,7 @@ TrafficPane::Position TrafficPane::moved(Move move) {
     return positionInLine(target, preferredX_);
 }
 
-void TrafficPane::moveCaret(Position to, bool keepAnchor) {
+void TrafficTextWidget::moveCaret(Position to, bool keepAnchor) {
     caret_ = std::clamp<qint64>(to.offset, 0, log_.size());
     caretAtLineEnd_ = to.atLineEnd;
     if (!keepAnchor) {
@@ -817,7 +818,7 @@ void TrafficPane::moveCaret(Position to, bool keepAnchor) {
     tellCaretMoved();
 }
 
-bool TrafficPane::takeMoveKey(QKeyEvent* event, bool act) {
+bool TrafficTextWidget::takeMoveKey(QKeyEvent* event, bool act) {
     struct Binding {
         QKeySequence::StandardKey key;
         Move move;
@@ -871,7 +872,7 @@ bool TrafficPane::takeMoveKey(QKeyEvent* event, bool act) {
     return false;
 }
 
-void TrafficPane::tellCaretMoved() {
+void TrafficTextWidget::tellCaretMoved() {
     if (!QAccessible::isActive()) {
         return;
     }

@@ -11,10 +11,10 @@ namespace kalvor {
 // The monitor pane's other views: the traffic as rows (hex digits, runs with their times,
 // frames), one line each, received in black, sent in red, our notes in grey. Only the rows in
 // view are made and drawn. Whole rows are selected with the mouse or the keyboard and copied.
-class TrafficRowsPane : public QAbstractScrollArea {
+class TrafficRowsWidget : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit TrafficRowsPane(QWidget* parent = nullptr);
+    explicit TrafficRowsWidget(QWidget* parent = nullptr);
 
     // The rows shown from now on; null shows nothing.
     void setRows(TrafficRows* rows);

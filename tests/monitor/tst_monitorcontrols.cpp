@@ -4,9 +4,9 @@
 #include "ProgramFixture.h"
 #include "monitor/TrafficFile.h"
 #include "ui/FieldColours.h"
-#include "ui/MonitorPanel.h"
-#include "ui/TrafficPane.h"
-#include "ui/TrafficRowsPane.h"
+#include "ui/MonitorControls.h"
+#include "ui/TrafficRowsWidget.h"
+#include "ui/TrafficTextWidget.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -67,7 +67,7 @@ QByteArray standing(const QString& path) {
 
 }  // namespace
 
-class MonitorPanelTest : public QObject {
+class MonitorControlsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -87,12 +87,12 @@ private:
             QStringLiteral("COM1"), [](sim::VirtualLine& line) { line.addTerminal('G', 0x33); },
             std::nullopt, lineWork);
     }
-    MonitorPane& monitorPane() { return fixture_->window().monitorPanel().pane(); }
-    TrafficPane* pane() const { return fixture_->find<TrafficPane>("RichEdit1"); }
+    TrafficDisplay& trafficDisplay() { return fixture_->window().monitorControls().display(); }
+    TrafficTextWidget* pane() const { return fixture_->find<TrafficTextWidget>("RichEdit1"); }
     // Bytes that arrive on the line now, taken by a tick of the monitor.
     void tick(const QByteArray& bytes) {
         fixture_->line.injectBytesAfter(bytes, 0);
-        fixture_->window().monitorPanel().monitorTick();
+        fixture_->window().monitorControls().monitorTick();
     }
     QString focusedName() const {
         QWidget* focused = fixture_->window().focusWidget();
@@ -103,17 +103,17 @@ private:
     std::unique_ptr<QTemporaryDir> files_;
 };
 
-void MonitorPanelTest::init() {
+void MonitorControlsTest::init() {
     startFixture(LineWorker::Mode::CallerThread);
     files_ = std::make_unique<QTemporaryDir>();
 }
 
-void MonitorPanelTest::cleanup() {
+void MonitorControlsTest::cleanup() {
     fixture_.reset();
     files_.reset();
 }
 
-void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn_data() {
+void MonitorControlsTest::aJournalIsSavedAsItWasWhileTheLineGoesOn_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<int>("megabytes");
     QTest::addColumn<QString>("name");
@@ -128,7 +128,7 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn_data() {
         << "actionViewText" << 1 << "taken.bin" << QByteArray("directory") << false;
 }
 
-void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
+void MonitorControlsTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
     QFETCH(QString, view);
     QFETCH(int, megabytes);
     QFETCH(QString, name);
@@ -150,9 +150,9 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
             piece[i] = char((i * 31 + megabyte) & 0xFF);
         }
         if (megabyte % 2 == 0) {
-            monitorPane().showReceived(piece);
+            trafficDisplay().showReceived(piece);
         } else {
-            monitorPane().echoSent(piece);
+            trafficDisplay().echoSent(piece);
         }
     }
     fixture_->find<QAction>(qPrintable(view))->trigger();
@@ -160,7 +160,7 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
     const qint64 heldAtTheClick = log.size();
     // What the file must hold: the bytes, or the rows as the view shows them.
     QByteArray atTheClick;
-    const TrafficRows* rows = fixture_->find<TrafficRowsPane>("trafficRows")->rows();
+    const TrafficRows* rows = fixture_->find<TrafficRowsWidget>("trafficRows")->rows();
     for (qint64 row = 0; rows != nullptr && row < rows->rowCount(); ++row) {
         atTheClick += rows->row(row).text.toUtf8() + '\n';
     }
@@ -174,7 +174,7 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
         }
     };
 
-    HeldSavingThread savingThread(fixture_->window().monitorPanel().journalWriter());
+    HeldSavingThread savingThread(fixture_->window().monitorControls().journalWriter());
     fixture_->fileChooser.saveAnswer = {path, trafficFileFilters().split(QStringLiteral(";;"))[0]};
     fixture_->find<QAction>("actionSaveLog")->trigger();
     // The save waits its turn, and the window is not waiting for it: the line goes on.
@@ -211,7 +211,7 @@ void MonitorPanelTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
     }
 }
 
-void MonitorPanelTest::screenReadersHearTheColourOfEachRun_data() {
+void MonitorControlsTest::screenReadersHearTheColourOfEachRun_data() {
     QTest::addColumn<bool>("started");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("foreground");
@@ -222,7 +222,7 @@ void MonitorPanelTest::screenReadersHearTheColourOfEachRun_data() {
     QTest::newRow("sent, running") << true << true << "255,0,0";
 }
 
-void MonitorPanelTest::screenReadersHearTheColourOfEachRun() {
+void MonitorControlsTest::screenReadersHearTheColourOfEachRun() {
     QFETCH(bool, started);
     QFETCH(bool, sent);
     QFETCH(QString, foreground);
@@ -232,11 +232,11 @@ void MonitorPanelTest::screenReadersHearTheColourOfEachRun() {
     }
     // The run heard comes after one of the other way.
     if (sent) {
-        monitorPane().showReceived("ab");
-        monitorPane().echoSent("+?");
+        trafficDisplay().showReceived("ab");
+        trafficDisplay().echoSent("+?");
     } else {
-        monitorPane().echoSent("ab");
-        monitorPane().showReceived("+?");
+        trafficDisplay().echoSent("ab");
+        trafficDisplay().showReceived("+?");
     }
 
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(pane())->textInterface();
@@ -252,7 +252,7 @@ void MonitorPanelTest::screenReadersHearTheColourOfEachRun() {
     QVERIFY2(heard["size"].toDouble(&isNumber) > 0 && isNumber, qPrintable(heard["size"]));
 }
 
-void MonitorPanelTest::theFocusAfterASendWithTheLineOnItsOwnThread_data() {
+void MonitorControlsTest::theFocusAfterASendWithTheLineOnItsOwnThread_data() {
     QTest::addColumn<bool>("enter");
     QTest::addColumn<QString>("focus");
 
@@ -261,7 +261,7 @@ void MonitorPanelTest::theFocusAfterASendWithTheLineOnItsOwnThread_data() {
     QTest::newRow("Send Str") << false << "RichEdit1";
 }
 
-void MonitorPanelTest::theFocusAfterASendWithTheLineOnItsOwnThread() {
+void MonitorControlsTest::theFocusAfterASendWithTheLineOnItsOwnThread() {
     QFETCH(bool, enter);
     QFETCH(QString, focus);
 
@@ -283,5 +283,5 @@ void MonitorPanelTest::theFocusAfterASendWithTheLineOnItsOwnThread() {
     QCOMPARE(edit->text(), QStringLiteral("яяяя"));
 }
 
-QTEST_MAIN(MonitorPanelTest)
-#include "tst_monitorpanel.moc"
+QTEST_MAIN(MonitorControlsTest)
+#include "tst_monitorcontrols.moc"

@@ -12,10 +12,10 @@ namespace kalvor {
 // other control bytes show as an OEM font draws them (☺ ☻ ♥ ... ▼, ⌂ for 0x7F), except that
 // 0x07, 0x14 and 0x15 show as ◦ ▪ ▫, since •, ¶ and § are Windows-1251 text of their own. The
 // two bytes with no visible character in Windows-1251 (0x98, the soft hyphen 0xAD) show as �.
-QChar paneCharacter(std::uint8_t byte);
+QChar trafficCharacter(std::uint8_t byte);
 
 // The characters for `bytes`, one for each byte, with no line breaks of their own: the pane
 // wraps the text where its width ends.
-QString paneText(QByteArrayView bytes);
+QString trafficText(QByteArrayView bytes);
 
 }  // namespace kalvor
