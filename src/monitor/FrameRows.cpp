@@ -1,6 +1,9 @@
 #include "monitor/FrameRows.h"
 
 #include "monitor/TrafficCharacters.h"
+#include "protocol/HexText.h"
+#include "protocol/TerminalIndex.h"
+#include "protocol/WireBytes.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,15 +14,6 @@ namespace {
 
 using Direction = TrafficLog::Direction;
 using Request = FrameRows::Request;
-
-constexpr int Preamble = 0xFF;
-constexpr qint64 PreambleLength = 4;
-constexpr int EndOfText = '?';
-constexpr int ReplySeparator = ':';
-constexpr int Rejection = '#';
-constexpr int AnswerStart = '$';
-// The lowest index a terminal can be given.
-constexpr int LowestIndex = 0x47;
 
 enum class Cut : std::uint8_t {
     Noise,
@@ -47,6 +41,24 @@ struct Frame {
     std::uint8_t checkByte = 0;
     std::uint8_t expected = 0;
 };
+
+// Whether the frame's text begins with `text`, or is `text`.
+bool beginsWith(const TrafficLog& log, const Frame& frame, const char* text) {
+    const qint64 length = qint64(qstrlen(text));
+    if (frame.length < length) {
+        return false;
+    }
+    for (qint64 i = 0; i < length; ++i) {
+        if (log.byteAt(frame.text + i) != std::uint8_t(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isText(const TrafficLog& log, const Frame& frame, const char* text) {
+    return frame.length == qint64(qstrlen(text)) && beginsWith(log, frame, text);
+}
 
 // Cuts the log into frames from any place where a frame starts. Which frame starts at an offset
 // depends on the bytes from there on alone, never on what was cut before: that lets rows be cut
@@ -159,7 +171,7 @@ std::optional<Frame> Cutter::frameAt(qint64 at) {
         frame.end = at + 1;
         return frame;
     }
-    if (byte == AnswerStart && byteAt(at + 1) == EndOfText) {
+    if (byte == AnswerStart && byteAt(at + 1) == FrameEnd) {
         frame.cut = Cut::Answer;
         frame.end = at + 2;
         return frame;
@@ -193,10 +205,10 @@ std::optional<Frame> Cutter::commandAt(qint64 at) {
     frame.cut = Cut::Command;
     const qint64 afterEnd = frame.end;
     qint64 checkAt = afterEnd;
-    if (frame.length == 1 && log_.byteAt(frame.text) == '+' && byteAt(checkAt) == '0' &&
-        byteAt(checkAt + 1) == '2') {
+    if (isText(log_, frame, AcknowledgeCommand) && byteAt(checkAt) == ProbeSuffix[0] &&
+        byteAt(checkAt + 1) == ProbeSuffix[1]) {
         frame.probe = true;
-        sum ^= '0' ^ '2';
+        sum ^= ProbeSuffix[0] ^ ProbeSuffix[1];
         checkAt += 2;
     }
     takeCheck(frame, checkAt, sum);
@@ -230,8 +242,8 @@ Frame Cutter::replyAt(qint64 at, std::uint8_t index) {
 bool Cutter::takeText(Frame& frame, qint64 limit, std::uint8_t& sum) {
     for (qint64 offset = frame.text;; ++offset) {
         const int byte = byteAt(offset);
-        if (byte == EndOfText) {
-            sum ^= EndOfText;
+        if (byte == FrameEnd) {
+            sum ^= FrameEnd;
             frame.length = offset - frame.text;
             frame.end = offset + 1;
             return true;
@@ -262,31 +274,19 @@ void Cutter::takeCheck(Frame& frame, qint64 at, std::uint8_t expected) {
     frame.end = at + 1;
 }
 
-bool isText(const TrafficLog& log, const Frame& frame, const char* text) {
-    const qint64 length = qint64(qstrlen(text));
-    if (frame.length != length) {
-        return false;
-    }
-    for (qint64 i = 0; i < length; ++i) {
-        if (log.byteAt(frame.text + i) != std::uint8_t(text[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // What the frame leaves for the frames after it: the request a reply would answer.
 void follow(const TrafficLog& log, const Frame& frame, Request& request) {
     if (frame.cut != Cut::Command) {
         return;
     }
     request = Request{};
-    if (frame.length >= 2 && log.byteAt(frame.text) == '$' && log.byteAt(frame.text + 1) == '$') {
+    if (beginsWith(log, frame, ReadCommand)) {
+        const auto commandLength = qint64(qstrlen(ReadCommand));
         request.kind = Request::Kind::Read;
-        request.text = frame.text + 2;
-        request.length = std::uint8_t(frame.length - 2);
+        request.text = frame.text + commandLength;
+        request.length = std::uint8_t(frame.length - commandLength);
         request.index = frame.index;
-    } else if (isText(log, frame, "/8")) {
+    } else if (isText(log, frame, MemoryTestCommand)) {
         request.kind = Request::Kind::MemoryTest;
         request.index = frame.index;
     }
@@ -294,38 +294,13 @@ void follow(const TrafficLog& log, const Frame& frame, Request& request) {
 
 // Row text.
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
-void appendHex(QString& text, std::uint8_t byte) {
-    text += QLatin1Char(HexDigits[byte >> 4]);
-    text += QLatin1Char(HexDigits[byte & 0xF]);
-}
-
-QString hexByte(std::uint8_t byte) {
-    QString text;
-    appendHex(text, byte);
-    return text;
-}
-
 QString indexText(std::uint8_t byte) {
     // Control bytes have only the pane's stand-in glyphs: the hex says it better.
     const QChar character = trafficCharacter(byte);
     if (byte < 0x20 || byte == 0x7F || character == QChar(QChar::ReplacementCharacter)) {
-        return hexByte(byte);
+        return hexPair(byte);
     }
-    return hexByte(byte) + QStringLiteral(" '") + character + u'\'';
-}
-
-QString listed(QByteArrayView bytes) {
-    QString text;
-    text.reserve(bytes.size() * 3);
-    for (char byte : bytes) {
-        if (!text.isEmpty()) {
-            text += u' ';
-        }
-        appendHex(text, std::uint8_t(byte));
-    }
-    return text;
+    return hexPair(byte) + QStringLiteral(" '") + character + u'\'';
 }
 
 QString quoted(QByteArrayView bytes) {
@@ -359,10 +334,10 @@ QString paired(QByteArrayView addresses, QByteArrayView values) {
             text += u' ';
         }
         if (i < addresses.size()) {
-            appendHex(text, std::uint8_t(addresses[i]));
+            appendHexPair(text, std::uint8_t(addresses[i]));
             text += u'=';
         }
-        appendHex(text, std::uint8_t(values[i]));
+        appendHexPair(text, std::uint8_t(values[i]));
     }
     return text;
 }
@@ -376,34 +351,36 @@ Named namedCommand(const QByteArray& text, bool probe) {
     if (probe) {
         return {QStringLiteral("проверка связи"), {}};
     }
-    if (text == "+") {
+    if (text == AcknowledgeCommand) {
         return {QStringLiteral("подтверждение / тест передачи"), {}};
     }
-    if (text == "$1") {
+    if (text == CancelIndexCommand) {
         return {QStringLiteral("отмена индекса / заводские установки"), {}};
     }
-    if (text == "$4") {
+    if (text == MasterCardCommand) {
         return {QStringLiteral("инициализация мастер-карты"), {}};
     }
-    if (text == "/8") {
+    if (text == MemoryTestCommand) {
         return {QStringLiteral("тест памяти"), {}};
     }
-    if (text.size() == 4 && text.startsWith("$0") && text[2] == text[3]) {
+    const auto newIndexAt = qsizetype(qstrlen(SetIndexCommand));
+    if (text.size() == newIndexAt + 2 && text.startsWith(SetIndexCommand) &&
+        text[newIndexAt] == text[newIndexAt + 1]) {
         return {QStringLiteral("установка индекса"),
-                QStringLiteral("новый ") + indexText(std::uint8_t(text[2]))};
+                QStringLiteral("новый ") + indexText(std::uint8_t(text[newIndexAt]))};
     }
-    if (text.startsWith("$$")) {
-        const QByteArray parameters = text.mid(2);
+    if (text.startsWith(ReadCommand)) {
+        const QByteArray parameters = text.mid(qsizetype(qstrlen(ReadCommand)));
         const std::optional<QByteArray> addresses = hexValues(parameters);
         if (!addresses) {
             return {QStringLiteral("чтение установок"), quoted(parameters)};
         }
         return {offlineAddresses(*addresses) ? QStringLiteral("чтение Off-line установок")
                                              : QStringLiteral("чтение установок"),
-                listed(*addresses)};
+                spacedHexPairs(*addresses)};
     }
-    if (text.startsWith('!')) {
-        const QByteArray parameters = text.mid(1);
+    if (text.startsWith(WriteCommand)) {
+        const QByteArray parameters = text.mid(qsizetype(qstrlen(WriteCommand)));
         const std::optional<QByteArray> bytes = hexValues(parameters);
         if (!bytes || bytes->size() % 2 != 0) {
             return {QStringLiteral("запись установок"), quoted(parameters)};
@@ -424,7 +401,7 @@ Named namedCommand(const QByteArray& text, bool probe) {
 Named namedReply(const TrafficLog& log, const Frame& frame, const QByteArray& data,
                  const Request& request) {
     const std::optional<QByteArray> values = hexValues(data);
-    Named named{QStringLiteral("ответ с данными"), values ? listed(*values) : quoted(data)};
+    Named named{QStringLiteral("ответ с данными"), values ? spacedHexPairs(*values) : quoted(data)};
     if (request.index != frame.index) {
         return named;
     }
@@ -439,9 +416,9 @@ Named namedReply(const TrafficLog& log, const Frame& frame, const QByteArray& da
         }
     } else if (request.kind == Request::Kind::MemoryTest) {
         named.kind = QStringLiteral("ответ на тест памяти");
-        if (values == QByteArray("\x21")) {
+        if (values == QByteArray(1, char(MemoryTestPassed))) {
             named.payload += QStringLiteral(" успешно");
-        } else if (values == QByteArray("\x45")) {
+        } else if (values == QByteArray(1, char(MemoryTestFault))) {
             named.payload += QStringLiteral(" ошибка памяти");
         }
     }
@@ -451,10 +428,10 @@ Named namedReply(const TrafficLog& log, const Frame& frame, const QByteArray& da
 QString checkText(const Frame& frame) {
     switch (frame.check) {
         case Check::Good:
-            return QStringLiteral("КС ") + hexByte(frame.checkByte) + QStringLiteral(" верна");
+            return QStringLiteral("КС ") + hexPair(frame.checkByte) + QStringLiteral(" верна");
         case Check::Bad:
-            return QStringLiteral("КС ") + hexByte(frame.checkByte) +
-                   QStringLiteral(" неверна, ожидалась ") + hexByte(frame.expected);
+            return QStringLiteral("КС ") + hexPair(frame.checkByte) +
+                   QStringLiteral(" неверна, ожидалась ") + hexPair(frame.expected);
         case Check::Missing:
             break;
     }
@@ -478,20 +455,20 @@ QString describe(const TrafficLog& log, const Frame& frame, const Request& reque
     switch (frame.cut) {
         case Cut::Noise:
             add(QStringLiteral("помехи"));
-            add(listed(log.bytes(frame.start, frame.end)));
+            add(spacedHexPairs(log.bytes(frame.start, frame.end)));
             break;
         case Cut::Answer:
             add(QStringLiteral("принято"));
-            add(QStringLiteral("$?"));
+            add(QString(QLatin1Char(char(AnswerStart))) + QLatin1Char(char(FrameEnd)));
             break;
         case Cut::Rejection:
             add(QStringLiteral("отказ"));
-            add(QStringLiteral("#"));
+            add(QString(QLatin1Char(char(Rejection))));
             break;
         case Cut::SensorPacket:
             add(indexText(frame.index));
             add(QStringLiteral("пакет датчика"));
-            add(listed(bytes));
+            add(spacedHexPairs(bytes));
             break;
         case Cut::Command:
             add(indexText(frame.index));

@@ -1,5 +1,7 @@
 #include "monitor/HexRows.h"
 
+#include "protocol/HexText.h"
+
 #include <algorithm>
 
 namespace kalvor {
@@ -18,7 +20,6 @@ qint64 HexRows::rowCount() const {
 }
 
 TrafficRows::Row HexRows::row(qint64 index) const {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     Row row;
     const qint64 from = index * bytesPerRow_;
     const qint64 to = std::min(from + bytesPerRow_, log().size());
@@ -35,8 +36,7 @@ TrafficRows::Row HexRows::row(qint64 index) const {
             if (at > from) {
                 row.text += u' ';
             }
-            row.text += QLatin1Char(Digits[byte >> 4]);
-            row.text += QLatin1Char(Digits[byte & 0xF]);
+            appendHexPair(row.text, byte);
         }
         row.spans.push_back({row.text.size() - spanStart, inkOf(log().run(run).direction)});
         ++run;

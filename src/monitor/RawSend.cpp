@@ -1,14 +1,9 @@
 #include "monitor/RawSend.h"
 
 #include "protocol/CheckByte.h"
+#include "protocol/WireBytes.h"
 
 namespace kalvor {
-
-namespace {
-
-constexpr char kFrameEnd = '?';
-
-}  // namespace
 
 QByteArray stringSendData(const QByteArray& text, bool addCheckByte) {
     if (!addCheckByte) {
@@ -25,10 +20,10 @@ QByteArray fileSendData(const QByteArray& content, bool addCheckBytes) {
 
 QByteArray FileCheckBytes::add(QByteArrayView piece) {
     QByteArray data;
-    data.reserve(piece.size() + piece.count(kFrameEnd));
+    data.reserve(piece.size() + piece.count(char(FrameEnd)));
     qsizetype start = 0;
-    for (qsizetype end = piece.indexOf(kFrameEnd); end >= 0;
-         end = piece.indexOf(kFrameEnd, start)) {
+    for (qsizetype end = piece.indexOf(char(FrameEnd)); end >= 0;
+         end = piece.indexOf(char(FrameEnd), start)) {
         const QByteArrayView frame = piece.sliced(start, end + 1 - start);
         data.append(frame);
         data.append(char(carried_ ^ checkByte(frame)));

@@ -71,7 +71,7 @@ void RawSender::send(const QByteArray& data) {
     // Nothing to send puts nothing on the line. Whether the bytes went out is not known: the
     // echo shows them regardless.
     if (!data.isEmpty()) {
-        port_.write(data, true);
+        port_.write(data);
     }
 }
 

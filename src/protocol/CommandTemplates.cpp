@@ -1,27 +1,41 @@
 #include "protocol/CommandTemplates.h"
 
 #include "protocol/CheckByte.h"
-#include "protocol/Cp1251.h"
+#include "protocol/TerminalIndex.h"
+#include "protocol/WireBytes.h"
 
 #include <algorithm>
 
 namespace kalvor {
 
+namespace {
+
+// The preamble, then `text` and the end of the command.
+QByteArray templateOf(const QByteArray& text) {
+    return QByteArray(PreambleLength, char(Preamble)) + text + char(FrameEnd);
+}
+
+}  // namespace
+
 const CommandTemplates& CommandTemplates::standard() {
     static const CommandTemplates templates{
-        toWire(QStringLiteral("яяяяGG$0?")), toWire(QStringLiteral("яяяя$1?")),
-        toWire(QStringLiteral("яяяя$$?")),   toWire(QStringLiteral("яяяя!?")),
-        toWire(QStringLiteral("яяяя$4?")),   toWire(QStringLiteral("яяяя$1?")),
-        toWire(QStringLiteral("яяяя/8?")),   toWire(QStringLiteral("яяяя+?")),
-        toWire(QStringLiteral("яяяя+?02")),
+        templateOf(QByteArray(2, char(DefaultIndex)) + SetIndexCommand),
+        templateOf(CancelIndexCommand),
+        templateOf(ReadCommand),
+        templateOf(WriteCommand),
+        templateOf(MasterCardCommand),
+        templateOf(CancelIndexCommand),
+        templateOf(MemoryTestCommand),
+        templateOf(AcknowledgeCommand),
+        templateOf(AcknowledgeCommand) + ProbeSuffix,
     };
     return templates;
 }
 
 QByteArray withParameters(const QByteArray& commandTemplate, const QByteArray& parameters) {
     QByteArray command = commandTemplate;
-    const qsizetype question = command.lastIndexOf('?');
-    command.insert(question < 0 ? command.size() : question, parameters);
+    const qsizetype end = command.lastIndexOf(char(FrameEnd));
+    command.insert(end < 0 ? command.size() : end, parameters);
     return command;
 }
 

@@ -1,5 +1,6 @@
 #include "protocol/FrameExchange.h"
 
+#include "protocol/WireBytes.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
 
@@ -12,18 +13,17 @@ namespace {
 constexpr std::int64_t CycleUs = 150'000;
 // The check byte comes right after the '?': one byte time at 9600 baud, and some slack.
 constexpr std::int64_t CheckByteWaitUs = 5'000;
-constexpr std::uint8_t EndOfReply = '?';
-constexpr std::uint8_t AfterIndex = ':';
 }  // namespace
 
-FrameExchange::FrameExchange(SerialPort& port, Clock& clock) : port_(port), clock_(clock) {}
+FrameExchange::FrameExchange(SerialPort& port, Clock& clock)
+    : port_(port), clock_(clock), acknowledgedWrite_(port) {}
 
 bool FrameExchange::sendFrame(const QByteArray& commandTemplate, std::uint8_t index, int position) {
     const QByteArray frame = buildFrame(commandTemplate, index, position);
     if (!port_.purgeInput()) {
         return false;
     }
-    return port_.write(frame, false);
+    return acknowledgedWrite_.write(frame);
 }
 
 bool FrameExchange::readReply(std::uint8_t expectedIndex, int cycles, bool stoppable) {
@@ -42,8 +42,8 @@ bool FrameExchange::readReply(std::uint8_t expectedIndex, int cycles, bool stopp
             continue;
         }
         replyBuffer_[stored++] = *byte;
-        if (*byte == EndOfReply) {
-            if (replyBuffer_[1] == AfterIndex) {
+        if (*byte == FrameEnd) {
+            if (replyBuffer_[1] == ReplySeparator) {
                 std::copy(replyBuffer_.begin() + 2, replyBuffer_.begin() + stored,
                           replyPayload_.begin());
                 // The check byte that follows must not linger on the line.
@@ -67,7 +67,7 @@ bool FrameExchange::probeTerminal(std::uint8_t index) {
 
 QByteArray FrameExchange::payloadData() const {
     const auto begin = reinterpret_cast<const char*>(replyPayload_.data());
-    const auto end = std::find(replyPayload_.begin(), replyPayload_.end(), EndOfReply);
+    const auto end = std::find(replyPayload_.begin(), replyPayload_.end(), FrameEnd);
     return QByteArray(begin, qsizetype(end - replyPayload_.begin()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/AcknowledgedWrite.h"
 #include "protocol/CommandTemplates.h"
 
 #include <QByteArray>
@@ -45,10 +46,12 @@ public:
 
     SerialPort& port() { return port_; }
     Clock& clock() { return clock_; }
+    AcknowledgedWrite& acknowledgedWrite() { return acknowledgedWrite_; }
 
 private:
     SerialPort& port_;
     Clock& clock_;
+    AcknowledgedWrite acknowledgedWrite_;
     std::array<std::uint8_t, ReplySize> replyBuffer_{};
     std::array<std::uint8_t, ReplySize> replyPayload_{};
     std::optional<std::uint8_t> replyCheckByte_;

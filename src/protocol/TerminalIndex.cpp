@@ -1,6 +1,7 @@
 #include "protocol/TerminalIndex.h"
 
 #include <QRegularExpression>
+#include <cstdint>
 
 namespace kalvor {
 
@@ -12,10 +13,6 @@ int parseHexIndex(const QString& text) {
         return 0;
     }
     return int(std::int32_t(text.toUInt(nullptr, 16)));
-}
-
-QString upperHexPair(std::uint8_t byte) {
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 }  // namespace kalvor

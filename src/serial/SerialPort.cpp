@@ -11,9 +11,6 @@ namespace kalvor {
 namespace {
 constexpr int WaitPerByteMs = 10;
 constexpr int StopCheckMs = 50;
-constexpr char Dollar = '$';
-constexpr char Hash = '#';
-constexpr char Question = '?';
 }  // namespace
 
 SerialPort::SerialPort(LineDevice& device, Clock& clock) : device_(device), clock_(clock) {}
@@ -58,11 +55,6 @@ bool SerialPort::deviceLost() {
         lostHandler_(openName_);
     }
     return true;
-}
-
-void SerialPort::resetCounts() {
-    noAnswerCount_ = 0;
-    hashCount_ = 0;
 }
 
 bool SerialPort::close() {
@@ -173,38 +165,20 @@ std::int64_t SerialPort::wireTimeUs(qsizetype size) const {
     return lineSettings_.wireTimeUs(size);
 }
 
-bool SerialPort::write(const QByteArray& bytes, bool noWait) {
+void SerialPort::write(const QByteArray& bytes, WriteEnd end) {
     const int writeWaitMs = writeWaitFor(bytes.size());
-    bool seenDollar = false;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (lineEventGateOpen(writeWaitMs) && usable()) {
-            const std::int64_t startedUs = clock_.nowUs();
-            device_.write(bytes, writeWaitMs);
-            // A write may end while the driver still holds the frame, and no answer comes before
-            // the terminal has heard all of it; the frame's time to leave stays the bound.
-            if (!noWait) {
-                const std::int64_t spentMs = (clock_.nowUs() - startedUs) / 1000;
-                device_.drain(int(std::max<std::int64_t>(0, writeWaitMs - spentMs)));
-            }
-            deviceLost();
-        }
-        if (noWait) {
-            return true;
-        }
-        // The answer ends the wait as soon as it is in; continuous traffic cannot stretch it.
-        const std::int64_t deadlineUs = clock_.nowUs() + std::int64_t(AnswerWaitMs) * 1000;
-        while (auto byte = receiveByte(deadlineUs)) {
-            if (*byte == Dollar) {
-                seenDollar = true;
-            } else if (*byte == Hash) {
-                ++hashCount_;
-            } else if (*byte == Question && seenDollar) {
-                return true;
-            }
-        }
-        ++noAnswerCount_;
+    if (!lineEventGateOpen(writeWaitMs) || !usable()) {
+        return;
     }
-    return false;
+    const std::int64_t startedUs = clock_.nowUs();
+    device_.write(bytes, writeWaitMs);
+    // A write may end while the driver still holds the bytes; their time to leave stays the
+    // bound.
+    if (end == WriteEnd::Left) {
+        const std::int64_t spentMs = (clock_.nowUs() - startedUs) / 1000;
+        device_.drain(int(std::max<std::int64_t>(0, writeWaitMs - spentMs)));
+    }
+    deviceLost();
 }
 
 bool parseModeDefinition(const QString& definition, LineSettings& settings) {

@@ -14,16 +14,13 @@ namespace kalvor {
 
 class Clock;
 
-// The program's one connection to the serial line. Its write waits for the terminal's answer
-// ('$' then '?') and repeats the frame up to five times, counting what went wrong.
+// The program's one connection to the serial line: it moves bytes, with the waits the line
+// needs, and knows nothing of what they mean.
 class SerialPort {
 public:
     SerialPort(LineDevice& device, Clock& clock);
 
     static constexpr std::uint32_t CtsChanged = 0x0008;
-    static constexpr int Attempts = 5;
-    // How long one attempt of write() waits for the answer on a silent line.
-    static constexpr int AnswerWaitMs = 500;
     static constexpr int PortReadLimitMs = 5;
 
     // 9600 baud, 8N1, CTS output flow control and the RTS handshake: what the line needs.
@@ -47,10 +44,12 @@ public:
     // Waits, while no stop is asked for, until what was written has left the device, at most as
     // long as `size` bytes may take to leave; true when it has.
     bool drainOutput(qsizetype size);
-    // Writes the bytes and, unless `noWait`, waits for '$' then '?' from the terminal, writing
-    // again up to five times; true when answered. Each wait for the answer starts once the
-    // bytes have left the port, or once their time to leave is up.
-    bool write(const QByteArray& bytes, bool noWait);
+    // Where a write ends: once the device has taken the bytes, or once they have left it too.
+    enum class WriteEnd { Taken, Left };
+    // Writes the bytes once a CTS change has been reported (a device that reports no line events
+    // counts as having reported one), giving them 10 ms a byte to be taken and, with
+    // `WriteEnd::Left`, to leave within the same time.
+    void write(const QByteArray& bytes, WriteEnd end = WriteEnd::Taken);
     // How long a write of `size` bytes may take to leave: 10 ms a byte, at most what an int
     // holds.
     static int writeWaitFor(qsizetype size);
@@ -59,10 +58,6 @@ public:
 
     // Line events last reported; kept for the object's whole life.
     std::uint32_t eventWord() const { return eventWord_; }
-    // Attempts of write() that ended without the answer, and '#' rejections seen meanwhile.
-    std::int32_t noAnswerCount() const { return noAnswerCount_; }
-    std::int32_t hashCount() const { return hashCount_; }
-    void resetCounts();
 
     StopFlag& stopFlag() { return stopFlag_; }
     // The program is closing: from now on nothing goes on the line and every wait ends at once,
@@ -97,8 +92,6 @@ private:
     QString openName_;
     std::function<void(const QString&)> lostHandler_;
     std::uint32_t eventWord_ = 0;
-    std::int32_t noAnswerCount_ = 0;
-    std::int32_t hashCount_ = 0;
 };
 
 // Parses a mode definition such as "baud=9600 parity=N data=8 stop=1" into line settings,

@@ -3,6 +3,7 @@
 #include "protocol/CheckByte.h"
 #include "protocol/FrameExchange.h"
 #include "protocol/TerminalIndex.h"
+#include "protocol/WireBytes.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
 #include "service/LineScanView.h"
@@ -13,7 +14,7 @@
 namespace kalvor {
 
 namespace {
-const QByteArray Answer = QByteArrayLiteral("$?");
+const QByteArray Answer = QByteArray(1, char(AnswerStart)) + char(FrameEnd);
 // One byte time at 9600 baud, and some slack.
 constexpr std::int64_t SecondByteWaitUs = 5'000;
 }  // namespace
@@ -21,14 +22,14 @@ constexpr std::int64_t SecondByteWaitUs = 5'000;
 LineScan::LineScan(FrameExchange& exchange) : exchange_(exchange) {}
 
 int LineScan::indexCount(bool allIndices) {
-    return (allIndices ? HighestIndex : HighestListedIndex) - DefaultIndex + 1;
+    return (allIndices ? HighestIndex : HighestListedIndex) - LowestIndex + 1;
 }
 
 LineScanOutcome LineScan::run(const LineScanRequest& request, LineScanView& view) {
     const int count = indexCount(request.allIndices);
     view.scanStarts(count);
     int probed = 0;
-    for (int index = DefaultIndex; index < DefaultIndex + count; ++index) {
+    for (int index = LowestIndex; index < LowestIndex + count; ++index) {
         if (exchange_.port().stopFlag().requested()) {
             return LineScanOutcome::Stopped;
         }
@@ -55,7 +56,7 @@ std::optional<LineScan::ProbeAnswer> LineScan::probe(std::uint8_t index, int ans
     }
     // Written once: the acknowledged write's five attempts would make every empty index cost
     // two and a half seconds.
-    port.write(frame, true);
+    port.write(frame);
     // What came while the probe went out cannot answer it: a slow terminal's late answer to
     // the index before, which must not make a terminal appear here.
     port.purgeInput();
@@ -101,7 +102,8 @@ ScanFinding LineScan::readTypeCode(std::uint8_t index) {
     const QByteArray digits = exchange_.payloadData();
     const auto values = parsePayloadValues(digits, 1);
     const auto check = exchange_.replyCheckByte();
-    const QByteArray reply = char(index) + QByteArrayLiteral(":") + digits + '?';
+    const QByteArray reply =
+        QByteArray(1, char(index)) + char(ReplySeparator) + digits + char(FrameEnd);
     if (digits.size() != 2 || !values || (check && *check != checkByte(reply))) {
         finding.answer = ScanFinding::Answer::Conflict;
         return finding;

@@ -1,12 +1,15 @@
 #include "service/ServiceOperations.h"
 
 #include "protocol/FrameExchange.h"
+#include "protocol/HexText.h"
 #include "protocol/Notifier.h"
 #include "protocol/TerminalIndex.h"
+#include "protocol/WireBytes.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
 #include "service/ServiceView.h"
 #include "settings/OperationMessages.h"
+#include "settings/SettingsCodec.h"
 #include "settings/SettingsOperations.h"
 
 namespace kalvor {
@@ -30,10 +33,6 @@ const QString FactorySettingsSet = QStringLiteral("Исходные параме
 const QString MasterCardSent = QStringLiteral("Команда на инициализацию отправлена!");
 const QString MemoryFault = QStringLiteral("Ошибка записи данных в память терминала!");
 const QString MemoryPassed = QStringLiteral("Тест памяти завершен успешно!");
-
-// The terminal's first reported value, as it sent it.
-const QByteArray MemoryFaultPair = QByteArrayLiteral("45");
-const QByteArray MemoryPassedPair = QByteArrayLiteral("21");
 }  // namespace
 
 ServiceOperations::ServiceOperations(FrameExchange& exchange, SettingsOperations& settings,
@@ -43,7 +42,7 @@ ServiceOperations::ServiceOperations(FrameExchange& exchange, SettingsOperations
 void ServiceOperations::setIndex(std::uint8_t index, ServiceView& view) {
     if (exchange_.probeTerminal(index)) {
         notifier_.showMessage(QStringLiteral("Индекс терминала установить нельзя! Терминал '") +
-                              upperHexPair(index) + QStringLiteral("' уже есть в линии!"));
+                              hexPair(index) + QStringLiteral("' уже есть в линии!"));
         return;
     }
     // The frame goes to the terminal at 'G'; the new index is its parameter, before the '?'.
@@ -126,18 +125,22 @@ void ServiceOperations::runMemoryTest(std::uint8_t index, bool smallMemory, Serv
     if (!replied) {
         return;
     }
-    const QByteArray outcome = exchange_.payloadData().left(2);
-    if (outcome == MemoryFaultPair) {
+    // Only the first reported value tells.
+    const auto outcome = parsePayloadValues(exchange_.payloadData(), 1);
+    if (!outcome) {
+        return;
+    }
+    if (outcome->front() == MemoryTestFault) {
         notifier_.showMessage(MemoryFault);
-    } else if (outcome == MemoryPassedPair) {
+    } else if (outcome->front() == MemoryTestPassed) {
         notifier_.showMessage(MemoryPassed);
     }
 }
 
 void ServiceOperations::runTransferTest(std::uint8_t index, TransferTestView& view) {
     view.transferTestStarts(TransferTestFrames / FramesPerProgressStep);
-    SerialPort& port = exchange_.port();
-    port.resetCounts();
+    AcknowledgedWrite& write = exchange_.acknowledgedWrite();
+    write.resetCounts();
     const QByteArray& testFrame = exchange_.templates().acknowledge;
     for (int sent = 1; sent <= TransferTestFrames; ++sent) {
         if (!exchange_.sendFrame(testFrame, index)) {
@@ -148,17 +151,19 @@ void ServiceOperations::runTransferTest(std::uint8_t index, TransferTestView& vi
         if (sent % FramesPerProgressStep == 0) {
             view.transferProgressStep();
         }
-        if (port.stopFlag().requested()) {
-            view.transferTestStopped(port.hashCount(), port.noAnswerCount() - port.hashCount());
+        if (exchange_.port().stopFlag().requested()) {
+            view.transferTestStopped(write.rejectionCount(),
+                                     write.noAnswerCount() - write.rejectionCount());
             return;
         }
     }
-    // Only attempts left without the answer make an error, not a '#' that an answer followed.
-    if (port.noAnswerCount() == 0) {
+    // Only attempts left without the answer make an error, not a rejection that an answer
+    // followed.
+    if (write.noAnswerCount() == 0) {
         view.transferTestPassed();
         return;
     }
-    view.transferTestErrors(port.hashCount(), port.noAnswerCount() - port.hashCount());
+    view.transferTestErrors(write.rejectionCount(), write.noAnswerCount() - write.rejectionCount());
 }
 
 }  // namespace kalvor

@@ -1,5 +1,7 @@
 #include "settings/SettingsCodec.h"
 
+#include "protocol/HexText.h"
+
 #include <algorithm>
 #include <span>
 
@@ -7,28 +9,22 @@ namespace kalvor {
 
 namespace {
 
-constexpr std::uint8_t kRelay1OffBit = 0x01;
-constexpr std::uint8_t kRelay2OffBit = 0x02;
-constexpr std::uint8_t kReaderBlockingBit = 0x04;
-constexpr std::uint8_t kAutonomousBit = 0x20;
-constexpr std::uint8_t kOfflineBit = 0x40;
-constexpr std::uint8_t kAutoOfflineChangeBit = 0x80;
+constexpr std::uint8_t Relay1OffBit = 0x01;
+constexpr std::uint8_t Relay2OffBit = 0x02;
+constexpr std::uint8_t ReaderBlockingBit = 0x04;
+constexpr std::uint8_t AutonomousBit = 0x20;
+constexpr std::uint8_t OfflineBit = 0x40;
+constexpr std::uint8_t AutoOfflineChangeBit = 0x80;
 
-constexpr std::uint8_t kSiren1Bit = 0x01;
-constexpr std::uint8_t kSiren2Bit = 0x02;
-constexpr std::uint8_t kDoor1Bit = 0x04;
-constexpr std::uint8_t kDoor2Bit = 0x08;
+constexpr std::uint8_t Siren1Bit = 0x01;
+constexpr std::uint8_t Siren2Bit = 0x02;
+constexpr std::uint8_t Door1Bit = 0x04;
+constexpr std::uint8_t Door2Bit = 0x08;
 
 struct AddressValue {
     std::uint8_t address;
     std::uint8_t value;
 };
-
-void appendHexPair(QByteArray& text, std::uint8_t byte) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    text.append(kDigits[byte >> 4]);
-    text.append(kDigits[byte & 0x0F]);
-}
 
 QByteArray addressListText(std::span<const std::uint8_t> addresses) {
     QByteArray text;
@@ -64,34 +60,34 @@ std::optional<int> hexDigitValue(char c) {
 
 ModeFlags unpackModeFlags(std::uint8_t byte) {
     ModeFlags flags;
-    flags.relay1OffBySensor = byte & kRelay1OffBit;
-    flags.relay2OffBySensor = byte & kRelay2OffBit;
-    flags.readerBlocking = byte & kReaderBlockingBit;
-    flags.offlineMode = byte & kOfflineBit;
-    flags.autonomousMode = flags.offlineMode && (byte & kAutonomousBit);
-    flags.autoOfflineChange = byte & kAutoOfflineChangeBit;
+    flags.relay1OffBySensor = byte & Relay1OffBit;
+    flags.relay2OffBySensor = byte & Relay2OffBit;
+    flags.readerBlocking = byte & ReaderBlockingBit;
+    flags.offlineMode = byte & OfflineBit;
+    flags.autonomousMode = flags.offlineMode && (byte & AutonomousBit);
+    flags.autoOfflineChange = byte & AutoOfflineChangeBit;
     return flags;
 }
 
 std::uint8_t packModeFlags(const ModeFlags& flags) {
     std::uint8_t byte = 0;
     if (flags.relay1OffBySensor) {
-        byte |= kRelay1OffBit;
+        byte |= Relay1OffBit;
     }
     if (flags.relay2OffBySensor) {
-        byte |= kRelay2OffBit;
+        byte |= Relay2OffBit;
     }
     if (flags.readerBlocking) {
-        byte |= kReaderBlockingBit;
+        byte |= ReaderBlockingBit;
     }
     if (flags.offlineMode) {
-        byte |= kOfflineBit;
+        byte |= OfflineBit;
         if (flags.autonomousMode) {
-            byte |= kAutonomousBit;
+            byte |= AutonomousBit;
         }
     }
     if (flags.autoOfflineChange) {
-        byte |= kAutoOfflineChangeBit;
+        byte |= AutoOfflineChangeBit;
     }
     return byte;
 }
@@ -116,36 +112,36 @@ std::uint8_t packInputBits(const InputBits& inputs) {
 
 SirenAndDoorOptions unpackSirenAndDoor(std::uint8_t byte) {
     SirenAndDoorOptions options;
-    options.sirenOnSensor1 = byte & kSiren1Bit;
-    options.sirenOnSensor2 = byte & kSiren2Bit;
-    options.door1ClosureCheck = byte & kDoor1Bit;
-    options.door2ClosureCheck = byte & kDoor2Bit;
+    options.sirenOnSensor1 = byte & Siren1Bit;
+    options.sirenOnSensor2 = byte & Siren2Bit;
+    options.door1ClosureCheck = byte & Door1Bit;
+    options.door2ClosureCheck = byte & Door2Bit;
     return options;
 }
 
 std::uint8_t packSirenAndDoor(const SirenAndDoorOptions& options) {
     std::uint8_t byte = 0;
     if (options.sirenOnSensor1) {
-        byte |= kSiren1Bit;
+        byte |= Siren1Bit;
     }
     if (options.sirenOnSensor2) {
-        byte |= kSiren2Bit;
+        byte |= Siren2Bit;
     }
     if (options.door1ClosureCheck) {
-        byte |= kDoor1Bit;
+        byte |= Door1Bit;
     }
     if (options.door2ClosureCheck) {
-        byte |= kDoor2Bit;
+        byte |= Door2Bit;
     }
     return byte;
 }
 
 QByteArray settingsReadParameters() {
-    return addressListText(kSettingsReadAddresses);
+    return addressListText(SettingsReadAddresses);
 }
 
 QByteArray offlineReadParameters() {
-    return addressListText(kOfflineReadAddresses);
+    return addressListText(OfflineReadAddresses);
 }
 
 QByteArray typeCodeReadParameters() {
@@ -172,7 +168,7 @@ std::optional<std::vector<std::uint8_t>> parsePayloadValues(const QByteArray& pa
 }
 
 std::optional<ControllerSettings> parseSettingsPayload(const QByteArray& payload) {
-    const auto values = parsePayloadValues(payload, int(kSettingsReadAddresses.size()));
+    const auto values = parsePayloadValues(payload, int(SettingsReadAddresses.size()));
     if (!values) {
         return std::nullopt;
     }
@@ -192,13 +188,13 @@ std::optional<ControllerSettings> parseSettingsPayload(const QByteArray& payload
 }
 
 std::optional<OfflineSettings> parseOfflinePayload(const QByteArray& payload) {
-    const auto values = parsePayloadValues(payload, int(kOfflineReadAddresses.size()));
+    const auto values = parsePayloadValues(payload, int(OfflineReadAddresses.size()));
     if (!values) {
         return std::nullopt;
     }
-    constexpr int kCardNumberDigits = 10;
+    constexpr int CardNumberDigits = 10;
     OfflineSettings offline;
-    offline.masterCardNumber = QString::fromLatin1(payload.left(kCardNumberDigits));
+    offline.masterCardNumber = QString::fromLatin1(payload.left(CardNumberDigits));
     offline.memoryEraseTime = (*values)[5];
     offline.cardWaitTime = (*values)[6];
     return offline;

@@ -26,7 +26,7 @@ inline constexpr std::uint8_t SirenAndDoor = 0x1A;
 }  // namespace SettingsAddress
 
 // The addresses of the settings read, in the order their values come back.
-inline constexpr std::array<std::uint8_t, 10> kSettingsReadAddresses = {
+inline constexpr std::array<std::uint8_t, 10> SettingsReadAddresses = {
     SettingsAddress::Relay1Time,   SettingsAddress::Relay2Time, SettingsAddress::Prohibition,
     SettingsAddress::Relay3Time,   SettingsAddress::Relay4Time, SettingsAddress::Flags,
     SettingsAddress::InputControl, SettingsAddress::InputPoll,  SettingsAddress::SirenAndDoor,
@@ -34,7 +34,7 @@ inline constexpr std::array<std::uint8_t, 10> kSettingsReadAddresses = {
 
 // The addresses of the off-line read: the five bytes of the master card number, then memory
 // erase, then card wait.
-inline constexpr std::array<std::uint8_t, 7> kOfflineReadAddresses = {
+inline constexpr std::array<std::uint8_t, 7> OfflineReadAddresses = {
     0x20, 0x21, 0x22, 0x23, 0x24, SettingsAddress::MemoryEraseTime, SettingsAddress::CardWaitTime};
 
 // Flags byte 0x13. Bits 3 and 4 carry nothing.

@@ -1,7 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "protocol/Cp1251.h"
-#include "protocol/TerminalIndex.h"
+#include "protocol/HexText.h"
 #include "settings/SavedFile.h"
 #include "settings/SettingsOperations.h"
 #include "settings/TypeTable.h"
@@ -209,9 +209,9 @@ QByteArray settingsFileJson(const SettingsFile& file, const QDateTime& savedAt) 
         root.insert(
             QStringLiteral("terminal"),
             QJsonObject{
-                {QStringLiteral("index"), upperHexPair(file.terminal->index)},
+                {QStringLiteral("index"), hexPair(file.terminal->index)},
                 {QStringLiteral("character"), fromWire(QByteArray(1, char(file.terminal->index)))},
-                {QStringLiteral("typeCode"), upperHexPair(file.terminal->typeCode)},
+                {QStringLiteral("typeCode"), hexPair(file.terminal->typeCode)},
                 {QStringLiteral("model"), type.model},
                 {QStringLiteral("version"), type.version},
             });

@@ -1,8 +1,8 @@
 #include "settings/SettingsOperations.h"
 
 #include "protocol/FrameExchange.h"
+#include "protocol/HexText.h"
 #include "protocol/Notifier.h"
-#include "protocol/TerminalIndex.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
 #include "settings/OperationMessages.h"
@@ -118,11 +118,11 @@ void SettingsOperations::writeSettings(std::uint8_t index, const ControllerSetti
 TerminalWriteResult SettingsOperations::writeSettingsTo(std::uint8_t index,
                                                         const ControllerSettings& settings) {
     using Outcome = TerminalWriteResult::Outcome;
-    const std::int32_t rejectionsBefore = exchange_.port().hashCount();
+    const AcknowledgedWrite& write = exchange_.acknowledgedWrite();
+    const std::int32_t rejectionsBefore = write.rejectionCount();
     if (!sendAndSettle(index, settingsWriteParameters(settings), SettingsWriteSettleMs)) {
-        return {
-            exchange_.port().hashCount() > rejectionsBefore ? Outcome::Rejected : Outcome::NoAnswer,
-            {}};
+        return {write.rejectionCount() > rejectionsBefore ? Outcome::Rejected : Outcome::NoAnswer,
+                {}};
     }
     const auto readBack =
         readFromTerminal(index, settingsReadParameters(), &parseSettingsPayload).value;
@@ -182,7 +182,7 @@ QStringList differingValues(const ControllerSettings& written, const ControllerS
     for (const Value& value : values) {
         if (value.written != value.readBack) {
             const auto shown = [&value](std::uint8_t byte) {
-                return value.asNumber ? QString::number(byte) : upperHexPair(byte);
+                return value.asNumber ? QString::number(byte) : hexPair(byte);
             };
             differences.append(QStringLiteral("%1: записано %2, прочитано %3")
                                    .arg(QString::fromUtf8(value.name), shown(value.written),

@@ -1,6 +1,7 @@
 #include "ui/IndexSelector.h"
 
 #include "protocol/Cp1251.h"
+#include "protocol/HexText.h"
 #include "protocol/Notifier.h"
 #include "protocol/TerminalIndex.h"
 #include "settings/OperationMessages.h"
@@ -141,7 +142,7 @@ void IndexSelector::selectIndex(std::uint8_t index) {
     }
     controls_.defaultIndexBox->setChecked(false);
     QComboBox* hexList = controls_.hexList;
-    const QString hex = upperHexPair(index);
+    const QString hex = hexPair(index);
     // An index beyond the list's items is typed, as the user would type it.
     setListText(hexList, hexList->findText(hex), hex);
     hexListChanged();

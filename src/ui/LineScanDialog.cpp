@@ -1,6 +1,7 @@
 #include "ui/LineScanDialog.h"
 
 #include "protocol/Cp1251.h"
+#include "protocol/HexText.h"
 #include "protocol/TerminalIndex.h"
 #include "settings/TypeTable.h"
 #include "ui_LineScanDialog.h"
@@ -69,7 +70,7 @@ QString modelName(std::optional<std::uint8_t> typeCode) {
     if (versionTellsApart(type)) {
         return type.model + u' ' + type.version;
     }
-    const QString code = TypeCode.arg(upperHexPair(*typeCode));
+    const QString code = TypeCode.arg(hexPair(*typeCode));
     return type.model.isEmpty() ? code : type.model + QStringLiteral(", ") + code;
 }
 
@@ -98,7 +99,7 @@ RowTexts describe(const ScanFinding& finding) {
         texts.model = type.model;
         texts.version = type.version;
         if (!versionTellsApart(type)) {
-            notes.append(TypeCode.arg(upperHexPair(*finding.typeCode)));
+            notes.append(TypeCode.arg(hexPair(*finding.typeCode)));
         }
     }
     if (finding.index == DefaultIndex) {
@@ -190,9 +191,8 @@ void LineScanDialog::found(const ScanFinding& finding) {
         ++terminalCount_;
     }
     const RowTexts described = describe(finding);
-    const QStringList texts = {upperHexPair(finding.index),
-                               fromWire(QByteArray(1, char(finding.index))), described.model,
-                               described.version, described.note};
+    const QStringList texts = {hexPair(finding.index), fromWire(QByteArray(1, char(finding.index))),
+                               described.model, described.version, described.note};
     QTableWidget* table = ui_->resultTable;
     const QSignalBlocker blocker(table);
     const int row = table->rowCount();

@@ -5,8 +5,8 @@
 #include "ProgramFixture.h"
 #include "monitor/LineMonitor.h"
 #include "monitor/TrafficLog.h"
+#include "protocol/AcknowledgedWrite.h"
 #include "serial/PortStore.h"
-#include "serial/SerialPort.h"
 #include "ui/AboutDialog.h"
 #include "ui/ConfiguratorDialog.h"
 #include "ui/IndexSelector.h"
@@ -44,7 +44,7 @@ constexpr std::int64_t AcknowledgementBoundUs =
 // With the line quiet this long before a packet, the tick that reads it starts a fresh capture.
 constexpr std::int64_t QuietBeforePacketUs = 300 * MsUs;
 // An exchange whose frame no terminal answered may hold the line this long after the frame.
-constexpr std::int64_t UnansweredExchangeUs = SerialPort::AnswerWaitMs * MsUs;
+constexpr std::int64_t UnansweredExchangeUs = AcknowledgedWrite::AnswerWaitMs * MsUs;
 // From a terminal's hearing a frame to the end of its "$?" and any data reply.
 constexpr std::int64_t AnswerUs = 40 * MsUs;
 // The monitor captures a packet by its index byte; other indices it never answers.

@@ -60,7 +60,7 @@ void SerialDeviceTest::probeIsAnsweredOverARealDevice() {
     answering.join();
     QVERIFY(answered);
     QCOMPARE(heard, QByteArray::fromHex("ffffffff48482b3f303216"));
-    QCOMPARE(port.noAnswerCount(), 0);
+    QCOMPARE(exchange.acknowledgedWrite().noAnswerCount(), 0);
     QVERIFY(port.close());
 }
 

@@ -1,10 +1,8 @@
 // The monitor's ticks on the simulated line, without the window: what each tick takes and
 // which sensor packets it answers.
 #include "Frames.h"
-#include "VirtualLine.h"
+#include "LineFixture.h"
 #include "monitor/LineMonitor.h"
-#include "protocol/FrameExchange.h"
-#include "serial/SerialPort.h"
 
 #include <QtTest>
 
@@ -22,16 +20,11 @@ public:
     QList<QByteArray> echoes;
 };
 
-struct Monitor {
-    sim::VirtualLine line;
-    SerialPort port{line, line};
-    FrameExchange exchange{port, line};
+struct Monitor : LineFixture {
     LineMonitor monitor{exchange};
     RecordingView view;
 
     Monitor() {
-        port.setDefaults();
-        port.open(QStringLiteral("COM1"));
         // A terminal at G to answer the acknowledgements.
         line.addTerminal('G', 0x15);
         monitor.start();

@@ -6,6 +6,7 @@
 #include "monitor/SensorPacketRecogniser.h"
 #include "monitor/TrafficCharacters.h"
 #include "monitor/TrafficLog.h"
+#include "protocol/AcknowledgedWrite.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
 
@@ -298,8 +299,9 @@ void TestMonitorLogic::aFileSentWholeHasLeftBeforeTheNextFrame() {
     // first attempt.
     QVERIFY(send.line.nowUs() - startedUs >= send.port.wireTimeUs(16 * RawSender::FilePieceSize));
     QVERIFY(send.line.drain(0));
-    QVERIFY(send.port.write(frames::probe('G'), false));
-    QCOMPARE(send.port.noAnswerCount(), 0);
+    AcknowledgedWrite acknowledged(send.port);
+    QVERIFY(acknowledged.write(frames::probe('G')));
+    QCOMPARE(acknowledged.noAnswerCount(), 0);
 }
 
 void TestMonitorLogic::trafficCharacters_data() {

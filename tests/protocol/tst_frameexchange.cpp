@@ -1,25 +1,15 @@
 // Frames, replies and probes, on the simulated line and clock.
-#include "VirtualLine.h"
+#include "LineFixture.h"
 #include "protocol/CheckByte.h"
 #include "protocol/Cp1251.h"
-#include "protocol/FrameExchange.h"
-#include "serial/SerialPort.h"
 
 #include <QtTest>
 
 using namespace kalvor;
 
 namespace {
-struct Exchange {
-    sim::VirtualLine line;
-    SerialPort port{line, line};
-    FrameExchange exchange{port, line};
-    explicit Exchange(bool open = true) {
-        port.setDefaults();
-        if (open) {
-            port.open(QStringLiteral("COM1"));
-        }
-    }
+struct Exchange : LineFixture {
+    using LineFixture::LineFixture;
     QByteArray payload(int size) const {
         return QByteArray(reinterpret_cast<const char*>(exchange.replyPayload().data()), size);
     }
@@ -108,7 +98,7 @@ void FrameExchangeTest::sendFrameOnAClosedPortWritesNothing() {
     QVERIFY(!closed.exchange.sendFrame(CommandTemplates::standard().acknowledge, 'H', 5));
     QVERIFY(closed.line.writes().empty());
     QCOMPARE(closed.line.nowUs(), 0);
-    QCOMPARE(closed.port.noAnswerCount(), 0);
+    QCOMPARE(closed.exchange.acknowledgedWrite().noAnswerCount(), 0);
 }
 
 void FrameExchangeTest::sendFrameClearsWhatWasReceivedBefore() {
@@ -210,7 +200,7 @@ void FrameExchangeTest::probeFindsTheTerminalsOnTheLine() {
     open.line.addTerminal('H', 0x15);
     QVERIFY(open.exchange.probeTerminal('H'));
     QCOMPARE(open.line.writes().back().bytes, QByteArray::fromHex("ffffffff48482b3f303216"));
-    QCOMPARE(open.port.noAnswerCount(), 0);
+    QCOMPARE(open.exchange.acknowledgedWrite().noAnswerCount(), 0);
 
     open.line.clearLog();
     QVERIFY(!open.exchange.probeTerminal('J'));

@@ -432,7 +432,7 @@ void NetworkLineTest::aComNameStandsForADeviceServer() {
     port.setLostHandler([&lostPorts](const QString& portName) { lostPorts.append(portName); });
     port.setDefaults();
     QVERIFY(port.open(QStringLiteral("COM2")));
-    QVERIFY(port.write(QByteArray::fromHex("ffffffff47472b3f14"), true));
+    port.write(QByteArray::fromHex("ffffffff47472b3f14"));
     QCOMPARE(server.receive(9), QByteArray::fromHex("ffffffff47472b3f14"));
 
     // The server drops the connection: the port is lost as a pulled adapter is, also when it is
@@ -510,7 +510,7 @@ void NetworkLineTest::theServerPurgesItsInputBeforeEachFrameAndItsOutputOnAStop(
     const QByteArray read = QByteArray::fromHex("ffffffff4747242430313f3e");
     for (const QByteArray& frame : {probe, read}) {
         QVERIFY(port.purgeInput());
-        QVERIFY(port.write(frame, true));
+        port.write(frame);
     }
     // A stopped send throws away what the server still holds for its line.
     QVERIFY(port.discardOutput());

@@ -256,7 +256,7 @@ void ControllerTestsTest::transferTestOutcome() {
     QList<QByteArray> expected = frames::repeated(frames::acknowledgement(H), writes);
     QCOMPARE(f.frames(), expected);
     QVERIFY(f.messages().isEmpty());
-    QCOMPARE(f.fixture.program->port().hashCount(), hashes);
+    QCOMPARE(f.fixture.program->exchange().acknowledgedWrite().rejectionCount(), hashes);
     ProgressDialog& window = f.progressWindow;
     QVERIFY(window.isVisible());
     QVERIFY(window.isModal());
@@ -329,7 +329,7 @@ void ControllerTestsTest::anotherTransferTestStartsFromZero() {
     QCOMPARE(barAtWrite.first(), 0);
     QCOMPARE(barAtWrite.at(10), 1);
     QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferPassed);
-    QCOMPARE(f.fixture.program->port().noAnswerCount(), 0);
+    QCOMPARE(f.fixture.program->exchange().acknowledgedWrite().noAnswerCount(), 0);
     QVERIFY(f.messages().isEmpty());
 }
 

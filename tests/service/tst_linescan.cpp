@@ -1,8 +1,6 @@
 // The line scan on the simulated line and clock: what it finds, what it sends, and how it ends.
 #include "Frames.h"
-#include "VirtualLine.h"
-#include "protocol/FrameExchange.h"
-#include "serial/SerialPort.h"
+#include "LineFixture.h"
 #include "service/LineScan.h"
 #include "service/LineScanView.h"
 
@@ -26,19 +24,12 @@ struct RecordingScanView : LineScanView {
     QList<ScanFinding> findings;
 };
 
-struct Scan {
-    sim::VirtualLine line;
-    SerialPort port{line, line};
-    FrameExchange exchange{port, line};
+struct Scan : LineFixture {
+    using LineFixture::LineFixture;
+
     LineScan scan{exchange};
     RecordingScanView view;
 
-    explicit Scan(bool open = true) {
-        port.setDefaults();
-        if (open) {
-            port.open(QStringLiteral("COM1"));
-        }
-    }
     LineScanOutcome run(bool allIndices = false, int answerWaitMs = LineScan::DefaultAnswerWaitMs) {
         return scan.run({allIndices, answerWaitMs}, view);
     }

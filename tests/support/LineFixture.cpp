@@ -1,0 +1,8 @@
+#include "LineFixture.h"
+
+LineFixture::LineFixture(bool open) {
+    port.setDefaults();
+    if (open) {
+        port.open(QStringLiteral("COM1"));
+    }
+}
