@@ -403,27 +403,27 @@ void SerialPortTest::storeWritesEveryLineSettingUnderTheDriversName_data() {
     everyField.errorChar = char(0xBF);
     everyField.eofChar = 0x1A;
     everyField.eventChar = char(0x80);
-    // The characters are signed as the driver declares them.
-    QTest::newRow("every field its own value") << everyField
-                                               << doubles(115200, {{"fBinary", 1},
-                                                                   {"fOutxDsrFlow", 1},
-                                                                   {"fDtrControl", 2},
-                                                                   {"fDsrSensitivity", 1},
-                                                                   {"fOutX", 1},
-                                                                   {"fErrorChar", 1},
-                                                                   {"fRtsControl", 3},
-                                                                   {"fAbortOnError", 1}})
-                                               << integers({{"ByteSize", 5},
-                                                            {"Parity", 3},
-                                                            {"StopBits", 1},
-                                                            {"XonLim", 2048},
-                                                            {"XoffLim", 512},
-                                                            {"XonChar", 0x11},
-                                                            {"XoffChar", 0x13},
-                                                            {"ErrorChar", -65},
-                                                            {"EofChar", 0x1A},
-                                                            {"EvtChar", -128}})
-                                               << 0x00007569u;
+    const StoredNumbers everyFieldDoubles = doubles(115200, {{"fBinary", 1},
+                                                             {"fOutxDsrFlow", 1},
+                                                             {"fDtrControl", 2},
+                                                             {"fDsrSensitivity", 1},
+                                                             {"fOutX", 1},
+                                                             {"fErrorChar", 1},
+                                                             {"fRtsControl", 3},
+                                                             {"fAbortOnError", 1}});
+    // The characters sign-extended, as the driver declares them signed.
+    const StoredNumbers everyFieldIntegers = integers({{"ByteSize", 5},
+                                                       {"Parity", 3},
+                                                       {"StopBits", 1},
+                                                       {"XonLim", 2048},
+                                                       {"XoffLim", 512},
+                                                       {"XonChar", 0x11},
+                                                       {"XoffChar", 0x13},
+                                                       {"ErrorChar", -65},
+                                                       {"EofChar", 0x1A},
+                                                       {"EvtChar", -128}});
+    QTest::newRow("every field its own value")
+        << everyField << everyFieldDoubles << everyFieldIntegers << 0x00007569u;
 }
 
 void SerialPortTest::storeWritesEveryLineSettingUnderTheDriversName() {
