@@ -52,14 +52,14 @@ bool VirtualLine::open(const QString& portName, const kalvor::LineSettings& sett
     openFailure_ = !portNames_.contains(portName)     ? OpenFailure::NoSuchDevice
                    : busyPorts_.contains(portName)    ? OpenFailure::InUse
                    : portFailures_.contains(portName) ? portFailures_.value(portName)
-                   : settings.BaudRate == 0           ? OpenFailure::Other
+                   : settings.baudRate == 0           ? OpenFailure::Other
                                                       : OpenFailure::None;
     if (openFailure_ != OpenFailure::None) {
         return false;
     }
     lost_ = false;
     openPort_ = portName;
-    portBaud_ = settings.BaudRate;
+    portBaud_ = settings.baudRate;
     bus_.setPcBaud(portBaud_);
     dropArrived();
     return true;

@@ -210,10 +210,10 @@ public:
         }
         using Set = int (*)(sergensio*, unsigned int, sergensio_done, void*);
         const std::array<std::pair<Set, unsigned>, Settings> requests{{
-            {sergensio_baud, settings.BaudRate},
-            {sergensio_datasize, settings.ByteSize != 0 ? settings.ByteSize : 8u},
-            {sergensio_parity, SERGENSIO_PARITY_NONE + std::min<unsigned>(settings.Parity, 4)},
-            {sergensio_stopbits, stopSizeOf(settings)},
+            {sergensio_baud, settings.baudRate},
+            {sergensio_datasize, settings.dataBits != 0 ? settings.dataBits : 8u},
+            {sergensio_parity, parityOf(settings.parity)},
+            {sergensio_stopbits, stopSizeOf(settings.stopBits)},
             {sergensio_flowcontrol, flowControlOf(settings)},
         }};
         for (std::size_t i = 0; i < Settings; ++i) {
@@ -301,16 +301,33 @@ private:
         unsigned value = 0;
     };
 
-    // SET-STOPSIZE counts 1 one, 2 two, 3 one and a half.
-    static unsigned stopSizeOf(const LineSettings& settings) {
-        switch (settings.StopBits) {
-            case 1:
-                return 3;
-            case 2:
-                return 2;
-            default:
-                return 1;
+    static unsigned parityOf(LineSettings::Parity parity) {
+        switch (parity) {
+            case LineSettings::Parity::None:
+                break;
+            case LineSettings::Parity::Odd:
+                return SERGENSIO_PARITY_ODD;
+            case LineSettings::Parity::Even:
+                return SERGENSIO_PARITY_EVEN;
+            case LineSettings::Parity::Mark:
+                return SERGENSIO_PARITY_MARK;
+            case LineSettings::Parity::Space:
+                return SERGENSIO_PARITY_SPACE;
         }
+        return SERGENSIO_PARITY_NONE;
+    }
+
+    // SET-STOPSIZE counts 1 one, 2 two, 3 one and a half.
+    static unsigned stopSizeOf(LineSettings::StopBits stopBits) {
+        switch (stopBits) {
+            case LineSettings::StopBits::One:
+                break;
+            case LineSettings::StopBits::OneAndHalf:
+                return 3;
+            case LineSettings::StopBits::Two:
+                return 2;
+        }
+        return 1;
     }
 
     static unsigned flowControlOf(const LineSettings& settings) {

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace kalvor {
@@ -95,6 +96,102 @@ QString PortStore::loadPortName() const {
     return store->value(QStringLiteral("ComSettings/Port"), NoPort).toString();
 }
 
+namespace {
+// The line settings as the Windows serial driver's record (DCB) has them, which is what the
+// store keeps: its length, the flag word's fields from bit 0 up, then the numbers and
+// characters.
+constexpr std::uint32_t RecordLength = 28;
+
+struct FlagField {
+    const char* name;
+    int width;
+    std::uint32_t value;
+};
+
+std::uint32_t recordValue(LineSettings::DtrControl dtr) {
+    switch (dtr) {
+        case LineSettings::DtrControl::Disable:
+            return 0;
+        case LineSettings::DtrControl::Enable:
+            return 1;
+        case LineSettings::DtrControl::Handshake:
+            return 2;
+    }
+    return 0;
+}
+
+std::uint32_t recordValue(LineSettings::RtsControl rts) {
+    switch (rts) {
+        case LineSettings::RtsControl::Disable:
+            return 0;
+        case LineSettings::RtsControl::Enable:
+            return 1;
+        case LineSettings::RtsControl::Handshake:
+            return 2;
+        case LineSettings::RtsControl::Toggle:
+            return 3;
+    }
+    return 0;
+}
+
+std::int32_t recordValue(LineSettings::Parity parity) {
+    switch (parity) {
+        case LineSettings::Parity::None:
+            return 0;
+        case LineSettings::Parity::Odd:
+            return 1;
+        case LineSettings::Parity::Even:
+            return 2;
+        case LineSettings::Parity::Mark:
+            return 3;
+        case LineSettings::Parity::Space:
+            return 4;
+    }
+    return 0;
+}
+
+std::int32_t recordValue(LineSettings::StopBits stopBits) {
+    switch (stopBits) {
+        case LineSettings::StopBits::One:
+            return 0;
+        case LineSettings::StopBits::OneAndHalf:
+            return 1;
+        case LineSettings::StopBits::Two:
+            return 2;
+    }
+    return 0;
+}
+
+std::array<FlagField, 14> flagFields(const LineSettings& s) {
+    return {{
+        {"fBinary", 1, s.binary},
+        {"fParity", 1, s.parityCheck},
+        {"fOutxCtsFlow", 1, s.ctsFlow},
+        {"fOutxDsrFlow", 1, s.dsrFlow},
+        {"fDtrControl", 2, recordValue(s.dtrControl)},
+        {"fDsrSensitivity", 1, s.dsrSensitivity},
+        {"fTXContinueOnXoff", 1, s.txContinueOnXoff},
+        {"fOutX", 1, s.xonXoffOut},
+        {"fInX", 1, s.xonXoffIn},
+        {"fErrorChar", 1, s.replaceErrors},
+        {"fNull", 1, s.discardNulls},
+        {"fRtsControl", 2, recordValue(s.rtsControl)},
+        {"fAbortOnError", 1, s.abortOnError},
+        {"fDummy2", 17, 0},
+    }};
+}
+}  // namespace
+
+std::uint32_t PortStore::flagWord(const LineSettings& settings) {
+    std::uint32_t word = 0;
+    int shift = 0;
+    for (const FlagField& field : flagFields(settings)) {
+        word |= field.value << shift;
+        shift += field.width;
+    }
+    return word;
+}
+
 void PortStore::saveLineSettings(const LineSettings& s) const {
     auto store = openSettingsStore(storeKey_);
     store->beginGroup(QStringLiteral("DCB"));
@@ -106,34 +203,23 @@ void PortStore::saveLineSettings(const LineSettings& s) const {
     const auto saveInt = [&store](const char* name, std::int32_t value) {
         store->setValue(QLatin1String(name), value);
     };
-    saveDouble("DCBlength", s.DCBlength);
-    saveDouble("BaudRate", s.BaudRate);
-    saveDouble("fBinary", s.fBinary);
-    saveDouble("fParity", s.fParity);
-    saveDouble("fOutxCtsFlow", s.fOutxCtsFlow);
-    saveDouble("fOutxDsrFlow", s.fOutxDsrFlow);
-    saveDouble("fDtrControl", s.fDtrControl);
-    saveDouble("fDsrSensitivity", s.fDsrSensitivity);
-    saveDouble("fTXContinueOnXoff", s.fTXContinueOnXoff);
-    saveDouble("fOutX", s.fOutX);
-    saveDouble("fInX", s.fInX);
-    saveDouble("fErrorChar", s.fErrorChar);
-    saveDouble("fNull", s.fNull);
-    saveDouble("fRtsControl", s.fRtsControl);
-    saveDouble("fAbortOnError", s.fAbortOnError);
-    saveDouble("fDummy2", s.fDummy2);
-    saveInt("XonLim", s.XonLim);
-    saveInt("XoffLim", s.XoffLim);
-    saveInt("ByteSize", s.ByteSize);
-    saveInt("Parity", s.Parity);
-    saveInt("StopBits", s.StopBits);
+    saveDouble("DCBlength", RecordLength);
+    saveDouble("BaudRate", s.baudRate);
+    for (const FlagField& field : flagFields(s)) {
+        saveDouble(field.name, field.value);
+    }
+    saveInt("XonLim", s.xonLimit);
+    saveInt("XoffLim", s.xoffLimit);
+    saveInt("ByteSize", s.dataBits);
+    saveInt("Parity", recordValue(s.parity));
+    saveInt("StopBits", recordValue(s.stopBits));
     // The character fields are signed, as the driver declares them.
-    saveInt("XonChar", static_cast<signed char>(s.XonChar));
-    saveInt("XoffChar", static_cast<signed char>(s.XoffChar));
-    saveInt("ErrorChar", static_cast<signed char>(s.ErrorChar));
-    saveInt("EofChar", static_cast<signed char>(s.EofChar));
-    saveInt("EvtChar", static_cast<signed char>(s.EvtChar));
-    saveInt("wReserved1", s.wReserved1);
+    saveInt("XonChar", static_cast<signed char>(s.xonChar));
+    saveInt("XoffChar", static_cast<signed char>(s.xoffChar));
+    saveInt("ErrorChar", static_cast<signed char>(s.errorChar));
+    saveInt("EofChar", static_cast<signed char>(s.eofChar));
+    saveInt("EvtChar", static_cast<signed char>(s.eventChar));
+    saveInt("wReserved1", 0);
     store->endGroup();
 }
 

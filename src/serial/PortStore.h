@@ -38,8 +38,11 @@ public:
     // The user chose a port: from now on the store alone says what each name stands for. Copies
     // of this store share the run's device, so it ends for all of them.
     void endRunDevice() const;
-    // The line settings, the counts and flags as the raw bytes of 8-byte floating-point numbers.
+    // The line settings under the Windows serial driver's field names (section "DCB"), the
+    // counts and flags as the raw bytes of 8-byte floating-point numbers, the rest as integers.
     void saveLineSettings(const LineSettings& settings) const;
+    // The settings' flags packed into one word as that driver lays them out.
+    static std::uint32_t flagWord(const LineSettings& settings);
 
     // A store file that cannot be read as one (not text, not readable, not an INI file) is
     // moved aside to "<file>.unreadable" before anything is written, so that nothing of it is

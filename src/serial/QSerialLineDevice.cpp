@@ -17,19 +17,39 @@ QSerialLineDevice::QSerialLineDevice(PortStore portStore) : portStore_(std::move
 QSerialLineDevice::~QSerialLineDevice() = default;
 
 namespace {
-QSerialPort::Parity parityOf(std::uint8_t parity) {
+QSerialPort::Parity parityOf(LineSettings::Parity parity) {
     switch (parity) {
-        case 1:
+        case LineSettings::Parity::None:
+            break;
+        case LineSettings::Parity::Odd:
             return QSerialPort::OddParity;
-        case 2:
+        case LineSettings::Parity::Even:
             return QSerialPort::EvenParity;
-        case 3:
+        case LineSettings::Parity::Mark:
             return QSerialPort::MarkParity;
-        case 4:
+        case LineSettings::Parity::Space:
             return QSerialPort::SpaceParity;
-        default:
-            return QSerialPort::NoParity;
     }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits stopBitsOf(LineSettings::StopBits stopBits) {
+    switch (stopBits) {
+        case LineSettings::StopBits::One:
+            break;
+        case LineSettings::StopBits::OneAndHalf:
+#ifdef Q_OS_UNIX
+            // A terminal device has one stop bit or two, and Qt sets one for one and a half
+            // there. The drivers send the long stop as one and a half with five data bits, the
+            // only size that has them, and a receiver set for one and a half takes two.
+            return QSerialPort::TwoStop;
+#else
+            return QSerialPort::OneAndHalfStop;
+#endif
+        case LineSettings::StopBits::Two:
+            return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
 }
 
 OpenFailure failureOf(const QString& device, QSerialPort::SerialPortError error) {
@@ -80,16 +100,14 @@ bool QSerialLineDevice::open(const QString& portName, const LineSettings& settin
     openFailure_ = OpenFailure::None;
     lost_ = false;
     // Like the driver, a setting the port refuses does not fail the open.
-    port->setBaudRate(qint32(settings.BaudRate));
-    port->setDataBits(QSerialPort::DataBits(settings.ByteSize ? settings.ByteSize : 8));
-    port->setParity(parityOf(settings.Parity));
-    port->setStopBits(settings.StopBits == 2   ? QSerialPort::TwoStop
-                      : settings.StopBits == 1 ? QSerialPort::OneAndHalfStop
-                                               : QSerialPort::OneStop);
+    port->setBaudRate(qint32(settings.baudRate));
+    port->setDataBits(QSerialPort::DataBits(settings.dataBits != 0 ? settings.dataBits : 8));
+    port->setParity(parityOf(settings.parity));
+    port->setStopBits(stopBitsOf(settings.stopBits));
     port->setFlowControl(flowOf(settings));
     // DTR as the line settings say (off unless asked for); a device without modem lines, such
     // as a pseudo-terminal, refuses, which is no fault of the line.
-    port->setDataTerminalReady(settings.fDtrControl == 1);
+    port->setDataTerminalReady(settings.dtrControl == LineSettings::DtrControl::Enable);
     port->clearError();
     port_ = std::move(port);
     settings_ = settings;

@@ -2,7 +2,6 @@
 
 #include "serial/Clock.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 
@@ -17,10 +16,10 @@ SerialPort::SerialPort(LineDevice& device, Clock& clock) : device_(device), cloc
 
 LineSettings SerialPort::defaultSettings() {
     LineSettings settings;
-    settings.BaudRate = 9600;
-    settings.fOutxCtsFlow = 1;
-    settings.fRtsControl = LineSettings::RtsHandshake;
-    settings.ByteSize = 8;
+    settings.baudRate = 9600;
+    settings.dataBits = 8;
+    settings.ctsFlow = true;
+    settings.rtsControl = LineSettings::RtsControl::Handshake;
     return settings;
 }
 
@@ -29,14 +28,14 @@ void SerialPort::setDefaults() {
 }
 
 bool SerialPort::open(const QString& portName) {
-    if (lineSettings_.BaudRate == 0) {
+    if (lineSettings_.baudRate == 0) {
         return false;
     }
     return openDevice(portName);
 }
 
 bool SerialPort::openWithDefinition(const QString& portName, const QString& definition) {
-    parseModeDefinition(definition, lineSettings_);
+    lineSettings_.applyModeDefinition(definition);
     return openDevice(portName);
 }
 
@@ -179,67 +178,6 @@ void SerialPort::write(const QByteArray& bytes, WriteEnd end) {
         device_.drain(int(std::max<std::int64_t>(0, writeWaitMs - spentMs)));
     }
     deviceLost();
-}
-
-bool parseModeDefinition(const QString& definition, LineSettings& settings) {
-    LineSettings parsed = settings;
-    // Like the driver's parser: hardware and XON/XOFF flow control are off unless asked for.
-    parsed.fBinary = 1;
-    parsed.fOutxCtsFlow = 0;
-    parsed.fOutxDsrFlow = 0;
-    parsed.fOutX = 0;
-    parsed.fInX = 0;
-    parsed.fDtrControl = 1;
-    parsed.fRtsControl = 1;
-    const QStringList words =
-        definition.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
-    if (words.isEmpty()) {
-        return false;
-    }
-    for (const QString& word : words) {
-        const int equals = word.indexOf(QLatin1Char('='));
-        if (equals <= 0) {
-            return false;
-        }
-        const QString key = word.left(equals).toLower();
-        const QString value = word.mid(equals + 1).toLower();
-        bool ok = false;
-        if (key == QLatin1String("baud")) {
-            const uint baud = value.toUInt(&ok);
-            if (!ok || baud == 0) {
-                return false;
-            }
-            parsed.BaudRate = baud;
-        } else if (key == QLatin1String("parity")) {
-            static const QString parities = QStringLiteral("noems");
-            const int parity = value.size() == 1 ? int(parities.indexOf(value)) : -1;
-            if (parity < 0) {
-                return false;
-            }
-            parsed.Parity = std::uint8_t(parity);
-            parsed.fParity = parity != 0;
-        } else if (key == QLatin1String("data")) {
-            const uint bits = value.toUInt(&ok);
-            if (!ok || bits < 5 || bits > 8) {
-                return false;
-            }
-            parsed.ByteSize = std::uint8_t(bits);
-        } else if (key == QLatin1String("stop")) {
-            if (value == QLatin1String("1")) {
-                parsed.StopBits = 0;
-            } else if (value == QLatin1String("1.5")) {
-                parsed.StopBits = 1;
-            } else if (value == QLatin1String("2")) {
-                parsed.StopBits = 2;
-            } else {
-                return false;
-            }
-        } else {
-            return false;
-        }
-    }
-    settings = parsed;
-    return true;
 }
 
 }  // namespace kalvor

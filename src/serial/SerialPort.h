@@ -26,7 +26,7 @@ public:
     // 9600 baud, 8N1, CTS output flow control and the RTS handshake: what the line needs.
     static LineSettings defaultSettings();
     void setDefaults();
-    std::uint32_t baudRate() const { return lineSettings_.BaudRate; }
+    std::uint32_t baudRate() const { return lineSettings_.baudRate; }
     const LineSettings& settings() const { return lineSettings_; }
 
     // Refuses while the line settings were never set.
@@ -93,9 +93,5 @@ private:
     std::function<void(const QString&)> lostHandler_;
     std::uint32_t eventWord_ = 0;
 };
-
-// Parses a mode definition such as "baud=9600 parity=N data=8 stop=1" into line settings,
-// as the serial driver's own parser would; false when the text is not a valid definition.
-bool parseModeDefinition(const QString& definition, LineSettings& settings);
 
 }  // namespace kalvor

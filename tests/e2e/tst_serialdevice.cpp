@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <thread>
 
+#include <termios.h>
+
 using namespace kalvor;
 
 class SerialDeviceTest : public QObject {
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void probeIsAnsweredOverARealDevice();
     void secondOpenOfTheSameDeviceIsRefused();
     void outputThatCannotLeaveIsWaitedForBoundedlyAndCanBeDropped();
+    void theDeviceGetsTheStopBits_data();
+    void theDeviceGetsTheStopBits();
     void aDeviceThatWillNotOpenSaysWhy_data();
     void aDeviceThatWillNotOpenSaysWhy();
 
@@ -101,6 +105,28 @@ void SerialDeviceTest::outputThatCannotLeaveIsWaitedForBoundedlyAndCanBeDropped(
 
     QVERIFY(device.discardOutput());
     QVERIFY(device.drain(0));
+}
+
+void SerialDeviceTest::theDeviceGetsTheStopBits_data() {
+    QTest::addColumn<LineSettings::StopBits>("stopBits");
+    QTest::addColumn<bool>("longStop");  // CSTOPB, one and a half stop bits with five data bits
+    QTest::newRow("one") << LineSettings::StopBits::One << false;
+    QTest::newRow("one and a half") << LineSettings::StopBits::OneAndHalf << true;
+    QTest::newRow("two") << LineSettings::StopBits::Two << true;
+}
+
+void SerialDeviceTest::theDeviceGetsTheStopBits() {
+    QFETCH(LineSettings::StopBits, stopBits);
+    PseudoTerminal terminal;
+    QSerialLineDevice device(PortStore(QStringLiteral("Software\\Kalvor")));
+    LineSettings settings = SerialPort::defaultSettings();
+    settings.stopBits = stopBits;
+    QVERIFY(device.open(terminal.devicePath(), settings));
+
+    // The controlling side reads the settings of the device side.
+    termios line{};
+    QCOMPARE(tcgetattr(terminal.fd(), &line), 0);
+    QTEST((line.c_cflag & CSTOPB) != 0, "longStop");
 }
 
 void SerialDeviceTest::aDeviceThatWillNotOpenSaysWhy_data() {

@@ -472,27 +472,40 @@ void NetworkLineTest::presenceIsAskedInTheBackground() {
 }
 
 void NetworkLineTest::theServersPortIsSetAsTheLineNeeds_data() {
-    QTest::addColumn<int>("stopBits");  // as the line settings have them
-    QTest::addColumn<int>("stopSize");  // as RFC 2217 counts them
-    QTest::newRow("one") << 0 << 1;
-    QTest::newRow("one and a half") << 1 << 3;
-    QTest::newRow("two") << 2 << 2;
+    using Parity = LineSettings::Parity;
+    using StopBits = LineSettings::StopBits;
+    QTest::addColumn<Parity>("parity");
+    QTest::addColumn<StopBits>("stopBits");
+    // As RFC 2217 counts them.
+    QTest::addColumn<int>("parityValue");
+    QTest::addColumn<int>("stopSize");
+    QTest::newRow("one stop bit") << Parity::None << StopBits::One << 1 << 1;
+    QTest::newRow("one and a half stop bits") << Parity::None << StopBits::OneAndHalf << 1 << 3;
+    QTest::newRow("two stop bits") << Parity::None << StopBits::Two << 1 << 2;
+    QTest::newRow("odd parity") << Parity::Odd << StopBits::One << 2 << 1;
+    QTest::newRow("even parity") << Parity::Even << StopBits::One << 3 << 1;
+    QTest::newRow("mark parity") << Parity::Mark << StopBits::One << 4 << 1;
+    QTest::newRow("space parity") << Parity::Space << StopBits::One << 5 << 1;
 }
 
 void NetworkLineTest::theServersPortIsSetAsTheLineNeeds() {
-    QFETCH(int, stopBits);
+    QFETCH(LineSettings::Parity, parity);
+    QFETCH(LineSettings::StopBits, stopBits);
+    QFETCH(int, parityValue);
     QFETCH(int, stopSize);
     Rfc2217Server server;
     LineSettings settings = SerialPort::defaultSettings();
-    settings.StopBits = std::uint8_t(stopBits);
+    settings.parity = parity;
+    settings.stopBits = stopBits;
     NetworkLineDevice device;
     QVERIFY(device.open(server.address(), settings));
 
     using R = Rfc2217Server::Received;
-    // 9600 baud, 8 data bits, no parity, the stop bits, hardware flow control.
+    // 9600 baud, 8 data bits, the parity, the stop bits, hardware flow control.
     QCOMPARE(server.received(),
              (QList<R>{{R{Rfc2217Server::SetBaudRate, QByteArray::fromHex("00002580")},
-                        R{Rfc2217Server::SetDataSize, "\x08"}, R{Rfc2217Server::SetParity, "\x01"},
+                        R{Rfc2217Server::SetDataSize, "\x08"},
+                        R{Rfc2217Server::SetParity, QByteArray(1, char(parityValue))},
                         R{Rfc2217Server::SetStopSize, QByteArray(1, char(stopSize))},
                         R{Rfc2217Server::SetControl, "\x03"}}}));
 }

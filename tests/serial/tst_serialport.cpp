@@ -24,6 +24,8 @@ private Q_SLOTS:
     void aByteArrivingAfterThePortsLimitWaitsForTheNextRead();
     void writeWithoutWaitingReturnsAtOnce();
     void storeKeepsThePortAndTheLineSettings();
+    void storeWritesEveryLineSettingUnderTheDriversName_data();
+    void storeWritesEveryLineSettingUnderTheDriversName();
     void comNamesMapToDevices();
     void aRunDeviceStandsInUntilAPortIsChosen();
     void aRunDeviceEndsWhileAnotherThreadAsks();
@@ -35,49 +37,53 @@ void SerialPortTest::defaultsSetOnlyCtsFlowAndRtsHandshake() {
     QCOMPARE(port.baudRate(), 0u);
     port.setDefaults();
     QCOMPARE(port.baudRate(), 9600u);
-    QCOMPARE(port.settings().flagWord(), 0x00002004u);
-    QCOMPARE(int(port.settings().ByteSize), 8);
-    QCOMPARE(int(port.settings().Parity), 0);
-    QCOMPARE(int(port.settings().StopBits), 0);
-    QCOMPARE(port.settings().DCBlength, 28u);
+    QCOMPARE(PortStore::flagWord(port.settings()), 0x00002004u);
+    QCOMPARE(int(port.settings().dataBits), 8);
+    QCOMPARE(port.settings().parity, LineSettings::Parity::None);
+    QCOMPARE(port.settings().stopBits, LineSettings::StopBits::One);
 }
 
 void SerialPortTest::modeDefinitions_data() {
+    using Parity = LineSettings::Parity;
+    using StopBits = LineSettings::StopBits;
     QTest::addColumn<QString>("definition");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<uint>("baud");
-    QTest::addColumn<int>("parity");
+    QTest::addColumn<Parity>("parity");
     QTest::addColumn<int>("dataBits");
-    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<StopBits>("stopBits");
 
-    QTest::newRow("the program's own")
-        << "baud=9600 parity=N data=8 stop=1" << true << 9600u << 0 << 8 << 0;
-    QTest::newRow("even, seven, two")
-        << "baud=19200 parity=e data=7 stop=2" << true << 19200u << 2 << 7 << 2;
-    QTest::newRow("one and a half")
-        << "baud=1200 parity=O data=5 stop=1.5" << true << 1200u << 1 << 5 << 1;
+    QTest::newRow("the program's own") << "baud=9600 parity=N data=8 stop=1" << true << 9600u
+                                       << Parity::None << 8 << StopBits::One;
+    QTest::newRow("even, seven, two") << "baud=19200 parity=e data=7 stop=2" << true << 19200u
+                                      << Parity::Even << 7 << StopBits::Two;
+    QTest::newRow("one and a half") << "baud=1200 parity=O data=5 stop=1.5" << true << 1200u
+                                    << Parity::Odd << 5 << StopBits::OneAndHalf;
     QTest::newRow("unknown parity")
-        << "baud=9600 parity=X data=8 stop=1" << false << 0u << 0 << 0 << 0;
-    QTest::newRow("text for baud") << "baud=fast" << false << 0u << 0 << 0 << 0;
-    QTest::newRow("nine data bits") << "data=9" << false << 0u << 0 << 0 << 0;
-    QTest::newRow("unknown word") << "speed=9600" << false << 0u << 0 << 0 << 0;
-    QTest::newRow("empty") << "" << false << 0u << 0 << 0 << 0;
+        << "baud=9600 parity=X data=8 stop=1" << false << 0u << Parity::None << 0 << StopBits::One;
+    QTest::newRow("text for baud")
+        << "baud=fast" << false << 0u << Parity::None << 0 << StopBits::One;
+    QTest::newRow("nine data bits")
+        << "data=9" << false << 0u << Parity::None << 0 << StopBits::One;
+    QTest::newRow("unknown word") << "speed=9600" << false << 0u << Parity::None << 0
+                                  << StopBits::One;
+    QTest::newRow("empty") << "" << false << 0u << Parity::None << 0 << StopBits::One;
 }
 
 void SerialPortTest::modeDefinitions() {
     QFETCH(QString, definition);
     QFETCH(bool, valid);
     LineSettings settings;
-    QCOMPARE(parseModeDefinition(definition, settings), valid);
+    QCOMPARE(settings.applyModeDefinition(definition), valid);
     if (!valid) {
-        QCOMPARE(settings.BaudRate, 0u);  // a refused definition changes nothing
+        QCOMPARE(settings.baudRate, 0u);  // a refused definition changes nothing
         return;
     }
-    QTEST(uint(settings.BaudRate), "baud");
-    QTEST(int(settings.Parity), "parity");
-    QTEST(int(settings.ByteSize), "dataBits");
-    QTEST(int(settings.StopBits), "stopBits");
-    QCOMPARE(settings.fOutxCtsFlow, 0u);
+    QTEST(uint(settings.baudRate), "baud");
+    QTEST(settings.parity, "parity");
+    QTEST(int(settings.dataBits), "dataBits");
+    QTEST(settings.stopBits, "stopBits");
+    QVERIFY(!settings.ctsFlow);
 }
 
 void SerialPortTest::openingNeedsLineSettings() {
@@ -187,6 +193,134 @@ void SerialPortTest::storeKeepsThePortAndTheLineSettings() {
     QCOMPARE(store->value(QStringLiteral("DCB/StopBits")).toInt(), 0);
     QCOMPARE(store->value(QStringLiteral("DCB/wReserved1")).toInt(), 0);
     QCOMPARE(store->value(QStringLiteral("ComSettings/Port")).toString(), QStringLiteral("COM2"));
+}
+
+using StoredNumbers = QMap<QString, qint64>;
+
+void SerialPortTest::storeWritesEveryLineSettingUnderTheDriversName_data() {
+    QTest::addColumn<LineSettings>("settings");
+    // The counts and flags go as 8-byte floating-point numbers, the rest as integers.
+    QTest::addColumn<StoredNumbers>("doubles");
+    QTest::addColumn<StoredNumbers>("integers");
+    QTest::addColumn<uint>("flagWord");
+
+    const StoredNumbers noFlags{
+        {"fBinary", 0},           {"fParity", 0},     {"fOutxCtsFlow", 0},
+        {"fOutxDsrFlow", 0},      {"fDtrControl", 0}, {"fDsrSensitivity", 0},
+        {"fTXContinueOnXoff", 0}, {"fOutX", 0},       {"fInX", 0},
+        {"fErrorChar", 0},        {"fNull", 0},       {"fRtsControl", 0},
+        {"fAbortOnError", 0},     {"fDummy2", 0},
+    };
+    const auto doubles = [&noFlags](qint64 baud, const StoredNumbers& flags) {
+        StoredNumbers numbers = noFlags;
+        numbers.insert(flags);
+        numbers.insert(QStringLiteral("DCBlength"), 28);
+        numbers.insert(QStringLiteral("BaudRate"), baud);
+        return numbers;
+    };
+    const StoredNumbers noCharacters{
+        {"XonLim", 0},    {"XoffLim", 0}, {"XonChar", 0}, {"XoffChar", 0},
+        {"ErrorChar", 0}, {"EofChar", 0}, {"EvtChar", 0}, {"wReserved1", 0},
+    };
+    const auto integers = [&noCharacters](const StoredNumbers& framing) {
+        StoredNumbers numbers = noCharacters;
+        numbers.insert(framing);
+        return numbers;
+    };
+
+    QTest::newRow("defaults") << SerialPort::defaultSettings()
+                              << doubles(9600, {{"fOutxCtsFlow", 1}, {"fRtsControl", 2}})
+                              << integers({{"ByteSize", 8}, {"Parity", 0}, {"StopBits", 0}})
+                              << 0x00002004u;
+
+    LineSettings parsed;
+    QVERIFY(parsed.applyModeDefinition(QStringLiteral("baud=19200 parity=E data=7 stop=2")));
+    QTest::newRow("a mode definition")
+        << parsed
+        << doubles(19200, {{"fBinary", 1}, {"fParity", 1}, {"fDtrControl", 1}, {"fRtsControl", 1}})
+        << integers({{"ByteSize", 7}, {"Parity", 2}, {"StopBits", 2}}) << 0x00001013u;
+
+    LineSettings everyField;
+    everyField.baudRate = 115200;
+    everyField.dataBits = 5;
+    everyField.parity = LineSettings::Parity::Mark;
+    everyField.stopBits = LineSettings::StopBits::OneAndHalf;
+    everyField.binary = true;
+    everyField.dsrFlow = true;
+    everyField.dtrControl = LineSettings::DtrControl::Handshake;
+    everyField.dsrSensitivity = true;
+    everyField.xonXoffOut = true;
+    everyField.replaceErrors = true;
+    everyField.rtsControl = LineSettings::RtsControl::Toggle;
+    everyField.abortOnError = true;
+    everyField.xonLimit = 2048;
+    everyField.xoffLimit = 512;
+    everyField.xonChar = 0x11;
+    everyField.xoffChar = 0x13;
+    everyField.errorChar = char(0xBF);
+    everyField.eofChar = 0x1A;
+    everyField.eventChar = char(0x80);
+    const StoredNumbers everyFieldDoubles = doubles(115200, {{"fBinary", 1},
+                                                             {"fOutxDsrFlow", 1},
+                                                             {"fDtrControl", 2},
+                                                             {"fDsrSensitivity", 1},
+                                                             {"fOutX", 1},
+                                                             {"fErrorChar", 1},
+                                                             {"fRtsControl", 3},
+                                                             {"fAbortOnError", 1}});
+    // The characters sign-extended, as the driver declares them signed.
+    const StoredNumbers everyFieldIntegers = integers({{"ByteSize", 5},
+                                                       {"Parity", 3},
+                                                       {"StopBits", 1},
+                                                       {"XonLim", 2048},
+                                                       {"XoffLim", 512},
+                                                       {"XonChar", 0x11},
+                                                       {"XoffChar", 0x13},
+                                                       {"ErrorChar", -65},
+                                                       {"EofChar", 0x1A},
+                                                       {"EvtChar", -128}});
+    QTest::newRow("every field its own value")
+        << everyField << everyFieldDoubles << everyFieldIntegers << 0x00007569u;
+}
+
+void SerialPortTest::storeWritesEveryLineSettingUnderTheDriversName() {
+    QFETCH(LineSettings, settings);
+    QFETCH(StoredNumbers, doubles);
+    QFETCH(StoredNumbers, integers);
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const QString key = QStringLiteral("Software\\Kalvor");
+    PortStore(key).saveLineSettings(settings);
+
+    const auto store = openSettingsStore(key);
+    store->beginGroup(QStringLiteral("DCB"));
+    QStringList expectedKeys = doubles.keys() + integers.keys();
+    expectedKeys.sort();
+    QStringList storedKeys = store->childKeys();
+    storedKeys.sort();
+    QCOMPARE(storedKeys, expectedKeys);
+
+    QStringList wrong;
+    for (const auto& [name, expected] : doubles.asKeyValueRange()) {
+        const QVariant stored = store->value(name);
+        const QByteArray raw = stored.toByteArray();
+        if (stored.typeId() != QMetaType::QByteArray || raw.size() != sizeof(double)) {
+            wrong << name + QStringLiteral(": not 8 raw bytes");
+        } else if (const double value = qFromLittleEndian<double>(raw.constData());
+                   value != double(expected)) {
+            wrong << QStringLiteral("%1: %2, not %3").arg(name).arg(value).arg(expected);
+        }
+    }
+    for (const auto& [name, expected] : integers.asKeyValueRange()) {
+        const QVariant stored = store->value(name);
+        bool isInteger = false;
+        const int value = stored.toInt(&isInteger);
+        if (stored.typeId() == QMetaType::QByteArray || !isInteger || value != expected) {
+            wrong << QStringLiteral("%1: %2, not %3").arg(name, stored.toString()).arg(expected);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    QTEST(uint(PortStore::flagWord(settings)), "flagWord");
 }
 
 void SerialPortTest::comNamesMapToDevices() {

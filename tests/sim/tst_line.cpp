@@ -17,8 +17,8 @@ constexpr std::uint8_t TurnstileType = 0x21;
 
 kalvor::LineSettings lineSettings(std::uint32_t baud = 9600) {
     kalvor::LineSettings settings;
-    settings.BaudRate = baud;
-    settings.ByteSize = 8;
+    settings.baudRate = baud;
+    settings.dataBits = 8;
     return settings;
 }
 
