@@ -48,7 +48,7 @@ QByteArray hexPair(std::uint8_t byte) {
 
 void checkSettings(const QByteArray& payload) {
     const auto settings = parseSettingsPayload(payload);
-    const auto values = parsePayloadValues(payload, int(kSettingsReadAddresses.size()));
+    const auto values = parsePayloadValues(payload, int(SettingsReadAddresses.size()));
     FUZZ_CHECK(settings.has_value() == values.has_value());
     if (!settings) {
         return;
@@ -57,10 +57,10 @@ void checkSettings(const QByteArray& payload) {
 
     // Written back, every address but the type code's once, each with the value read.
     const QByteArray written = QByteArray::fromHex(settingsWriteParameters(*settings));
-    FUZZ_CHECK(written.size() == 2 * qsizetype(kSettingsReadAddresses.size() - 1));
+    FUZZ_CHECK(written.size() == 2 * qsizetype(SettingsReadAddresses.size() - 1));
     QByteArray reread;
-    for (std::size_t k = 0; k < kSettingsReadAddresses.size(); ++k) {
-        const std::uint8_t address = kSettingsReadAddresses[k];
+    for (std::size_t k = 0; k < SettingsReadAddresses.size(); ++k) {
+        const std::uint8_t address = SettingsReadAddresses[k];
         const std::uint8_t value = writtenBack(address, (*values)[k]);
         reread.append(hexPair(value));
         if (address == SettingsAddress::TypeCode) {
@@ -81,7 +81,7 @@ void checkSettings(const QByteArray& payload) {
 
 void checkOffline(const QByteArray& payload) {
     const auto offline = parseOfflinePayload(payload);
-    const auto values = parsePayloadValues(payload, int(kOfflineReadAddresses.size()));
+    const auto values = parsePayloadValues(payload, int(OfflineReadAddresses.size()));
     FUZZ_CHECK(offline.has_value() == values.has_value());
     if (!offline) {
         return;

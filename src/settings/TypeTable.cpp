@@ -14,7 +14,7 @@ struct TypeRow {
 };
 
 // The first row whose range holds the code applies.
-const std::vector<TypeRow> kTypeRows = [] {
+const std::vector<TypeRow> TypeRows = [] {
     const QString lirs2_3 = QStringLiteral("ЛИРС2-3К");
     const QString lirs2_12 = QStringLiteral("ЛИРС2-12К");
     const QString lirs3_3 =
@@ -44,7 +44,7 @@ const std::vector<TypeRow> kTypeRows = [] {
 }  // namespace
 
 TerminalType terminalType(std::uint8_t typeCode) {
-    const auto row = std::find_if(kTypeRows.begin(), kTypeRows.end(), [typeCode](const TypeRow& r) {
+    const auto row = std::find_if(TypeRows.begin(), TypeRows.end(), [typeCode](const TypeRow& r) {
         return typeCode >= r.firstCode && typeCode <= r.lastCode;
     });
     return row->type;
