@@ -87,7 +87,7 @@ void SettingsFilesRealTimeTest::aFileCarriesSettingsToAnotherTerminal() {
 
     program.click("readSettingsButton");
     const QStringList old = shown(program);
-    QVERIFY2(old.contains(QStringLiteral("Edit3=31")), qPrintable(old.join(u' ')));
+    QVERIFY2(old.contains(QStringLiteral("relay1TimeEdit=31")), qPrintable(old.join(u' ')));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("door-7.kalvor.json"));
     program.fileChooser.saveAnswer = {path, settingsFileFilter()};

@@ -106,11 +106,11 @@ void ConfiguratorTest::offersTheEightPresetsFirstOneChosen() {
 void ConfiguratorTest::presetFillsTheFields_data() {
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("relayTime");
-    QTest::addColumn<QStringList>("tickedBoxes");  // of CheckBox1, 2, 5, 21..25, 27, 28
+    QTest::addColumn<QStringList>("tickedBoxes");  // of the mode, sensor, siren and door boxes
     QTest::addColumn<QList<int>>("control");
     QTest::addColumn<QList<int>>("poll");
 
-    // Before each, a read ticked every box; CheckBox27 and CheckBox28 are never touched, and
+    // Before each, a read ticked every box; the door boxes are never touched, and
     // the siren boxes only by the turnstile presets.
     const QStringList untouched = {"siren1Box", "siren2Box", "door1Box", "door2Box"};
     const QStringList doors = {"door1Box", "door2Box"};

@@ -270,7 +270,7 @@ void SettingsFilesTest::offlineTimesLoadWhateverTheMode_data() {
     QTest::addColumn<bool>("offlineMode");
     QTest::addColumn<bool>("autonomousMode");
     QTest::addColumn<bool>("withMemoryErase");
-    QTest::addColumn<QStringList>("times");  // Edit8, Edit9
+    QTest::addColumn<QStringList>("times");  // card wait, memory erase
     QTest::newRow("neither mode") << false << false << true << QStringList{"10", "200"};
     QTest::newRow("off-line mode alone") << true << false << true << QStringList{"10", "200"};
     QTest::newRow("autonomous mode") << true << true << true << QStringList{"10", "200"};
