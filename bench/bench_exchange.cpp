@@ -20,7 +20,7 @@
 #include "service/LineScan.h"
 #include "ui/LineScanDialog.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -516,21 +516,21 @@ void measureKalvor(Kalvor& kalvor, std::vector<Exchange>& all) {
         return kalvor.notifier.messages.count(text);
     };
     // The window's own reading of the outcome: the fields and the messages.
-    auto* relay1 = program.mainWindow().findChild<QLineEdit*>(QStringLiteral("Edit3"));
+    auto* relay1 = program.mainWindow().findChild<QLineEdit*>(QStringLiteral("relay1TimeEdit"));
     for (int i = 0; i < all[Read].runs; ++i) {
-        all[Read].kalvor.push_back(kalvor.click("Button3"));
+        all[Read].kalvor.push_back(kalvor.click("readSettingsButton"));
         all[Read].failures += relay1->text() == QLatin1String("20") ? 0 : 1;
     }
     const QString loaded = QStringLiteral("Установки зaгружены в терминал!");
     for (int i = 0; i < all[Write].runs; ++i) {
         const qsizetype before = count(loaded);
-        all[Write].kalvor.push_back(kalvor.click("Button4"));
+        all[Write].kalvor.push_back(kalvor.click("writeSettingsButton"));
         all[Write].failures += count(loaded) == before + 1 ? 0 : 1;
     }
 
-    all[Transfer].kalvor.push_back(kalvor.click("Button18"));
-    ProgressDialog& progress = program.progressDialog();
-    const QString outcome = progress.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+    all[Transfer].kalvor.push_back(kalvor.click("transferTestButton"));
+    RestartWaitAndTransferTestDialog& progress = program.restartWaitAndTransferTestDialog();
+    const QString outcome = progress.findChild<QLabel*>(QStringLiteral("line1Label"))->text();
     all[Transfer].failures += outcome == QStringLiteral("Тест завершен успешно!") ? 0 : 1;
     progress.close();
 
@@ -543,13 +543,13 @@ void measureKalvor(Kalvor& kalvor, std::vector<Exchange>& all) {
         all[Probe].failures += answered ? 1 : 0;
     }
 
-    kalvor.find<QCheckBox>("CheckBox3")->click();
-    auto* hexList = kalvor.find<QComboBox>("ComboBox1");
+    kalvor.find<QCheckBox>("defaultIndexBox")->click();
+    auto* hexList = kalvor.find<QComboBox>("hexList");
     hexList->setCurrentIndex(hexList->findText(QStringLiteral("48")));
     const QString indexSet = QStringLiteral("Индекс терминала установлен!");
     for (int i = 0; i < all[SetIndex].runs; ++i) {
         const qsizetype before = count(indexSet);
-        all[SetIndex].kalvor.push_back(kalvor.click("Button1"));
+        all[SetIndex].kalvor.push_back(kalvor.click("setIndexButton"));
         all[SetIndex].failures += count(indexSet) == before + 1 ? 0 : 1;
         kalvor.onLineWorker([&program] {
             FrameExchange& exchange = program.exchange();

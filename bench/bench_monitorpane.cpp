@@ -149,14 +149,14 @@ int main(int argc, char* argv[]) {
     MainWindow& window = program.mainWindow();
     window.show();
     QApplication::processEvents();
-    window.findChild<QPushButton*>(QStringLiteral("Button10"))->click();
+    window.findChild<QPushButton*>(QStringLiteral("startMonitorButton"))->click();
     // The ticks are driven here, one after another, rather than every 100 ms.
     window.monitorControls().timer().stop();
     QApplication::processEvents();
     const qint64 residentBefore = residentBytes();
 
     Monitor monitor{line, window.monitorControls(),
-                    *window.findChild<TrafficTextWidget*>(QStringLiteral("RichEdit1"))};
+                    *window.findChild<TrafficTextWidget*>(QStringLiteral("trafficPane"))};
     const QByteArray traffic = tickOfTraffic();
     const QByteArray burst(12'800, 'x');
     constexpr int MeasuredTicks = 500;

@@ -7,7 +7,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MemoryTestDialog.h"
 #include "ui/PortDialog.h"
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 
 namespace kalvor {
 
@@ -24,22 +24,38 @@ Program::Program(const Seams& seams)
       monitor_(exchange_),
       rawSender_(port_, seams.fileChooser),
       lineScan_(exchange_) {
-    portDialog_ = std::make_unique<PortDialog>(store_, notifier_);
-    aboutDialog_ = std::make_unique<AboutDialog>();
-    progressDialog_ = std::make_unique<ProgressDialog>();
-    memoryTestDialog_ = std::make_unique<MemoryTestDialog>();
-    configuratorDialog_ = std::make_unique<ConfiguratorDialog>();
-    lineScanDialog_ = std::make_unique<LineScanDialog>();
     mainWindow_ = std::make_unique<MainWindow>(
         MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, rawSender_,
                                lineScan_, lineScanStore_},
-        MainWindow::Windows{*portDialog_, *aboutDialog_, *progressDialog_, *memoryTestDialog_,
-                            *configuratorDialog_, *lineScanDialog_, seams.fileChooser},
-        notifier_);
+        store_, seams.fileChooser, notifier_);
     port_.setLostHandler([this](const QString& portName) {
         worker_.reportToWindowAtOnce(
             [window = mainWindow_.get(), portName] { window->portLost(portName); });
     });
+}
+
+PortDialog& Program::portDialog() {
+    return mainWindow_->portDialog();
+}
+
+AboutDialog& Program::aboutDialog() {
+    return mainWindow_->aboutDialog();
+}
+
+RestartWaitAndTransferTestDialog& Program::restartWaitAndTransferTestDialog() {
+    return mainWindow_->restartWaitAndTransferTestDialog();
+}
+
+MemoryTestDialog& Program::memoryTestDialog() {
+    return mainWindow_->memoryTestDialog();
+}
+
+ConfiguratorDialog& Program::configuratorDialog() {
+    return mainWindow_->configuratorDialog();
+}
+
+LineScanDialog& Program::lineScanDialog() {
+    return mainWindow_->lineScanDialog();
 }
 
 Program::~Program() {
@@ -48,9 +64,10 @@ Program::~Program() {
 
 bool Program::shutDown(int limitMs) {
     // Whatever runs is abandoned: no window of it comes back.
-    for (QWidget* window : std::initializer_list<QWidget*>{
-             lineScanDialog_.get(), configuratorDialog_.get(), memoryTestDialog_.get(),
-             progressDialog_.get(), aboutDialog_.get(), portDialog_.get(), mainWindow_.get()}) {
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&lineScanDialog(), &configuratorDialog(),
+                                         &memoryTestDialog(), &restartWaitAndTransferTestDialog(),
+                                         &aboutDialog(), &portDialog(), mainWindow_.get()}) {
         window->hide();
     }
     return worker_.shutDown(

@@ -27,7 +27,7 @@ class MainWindow;
 class MemoryTestDialog;
 class Notifier;
 class PortDialog;
-class ProgressDialog;
+class RestartWaitAndTransferTestDialog;
 
 // What the program touches of the outside world; main() gives the real ones, tests fakes.
 struct Seams {
@@ -56,12 +56,13 @@ public:
     bool shutDown(int limitMs = 1000);
 
     MainWindow& mainWindow() { return *mainWindow_; }
-    PortDialog& portDialog() { return *portDialog_; }
-    AboutDialog& aboutDialog() { return *aboutDialog_; }
-    ProgressDialog& progressDialog() { return *progressDialog_; }
-    MemoryTestDialog& memoryTestDialog() { return *memoryTestDialog_; }
-    ConfiguratorDialog& configuratorDialog() { return *configuratorDialog_; }
-    LineScanDialog& lineScanDialog() { return *lineScanDialog_; }
+    // The other windows, which the main window owns.
+    PortDialog& portDialog();
+    AboutDialog& aboutDialog();
+    RestartWaitAndTransferTestDialog& restartWaitAndTransferTestDialog();
+    MemoryTestDialog& memoryTestDialog();
+    ConfiguratorDialog& configuratorDialog();
+    LineScanDialog& lineScanDialog();
 
     LineWorker& lineWorker() { return worker_; }
     SerialPort& port() { return port_; }
@@ -82,14 +83,7 @@ private:
     RawSender rawSender_;
     LineScan lineScan_;
     LineScanStore lineScanStore_;
-    // The dialogs are the main window's children: they go first.
     std::unique_ptr<MainWindow> mainWindow_;
-    std::unique_ptr<PortDialog> portDialog_;
-    std::unique_ptr<AboutDialog> aboutDialog_;
-    std::unique_ptr<ProgressDialog> progressDialog_;
-    std::unique_ptr<MemoryTestDialog> memoryTestDialog_;
-    std::unique_ptr<ConfiguratorDialog> configuratorDialog_;
-    std::unique_ptr<LineScanDialog> lineScanDialog_;
 };
 
 }  // namespace kalvor

@@ -9,7 +9,7 @@ namespace kalvor {
 // What the service operations show in the window besides the settings fields.
 class ServiceView : public SettingsView {
 public:
-    // The progress window with the restart texts under `caption`, while the terminal restarts.
+    // The restart wait window with its texts under `caption`, while the terminal restarts.
     virtual void showRestartWait(const QString& caption) = 0;
     virtual void hideRestartWait() = 0;
     // Ticks the default-index box; its click rule runs only if the tick really changes.
@@ -23,7 +23,7 @@ public:
     virtual void closeMemoryTest() = 0;
 };
 
-// The progress window during the transfer test.
+// The transfer test window during the test.
 class TransferTestView {
 public:
     virtual ~TransferTestView() = default;

@@ -10,8 +10,8 @@
 namespace kalvor {
 
 // A standard configuration of a controller in off-line mode, as the configurator puts it
-// into the main window's settings controls. It never touches CheckBox27, CheckBox28, the
-// off-line group or the selection.
+// into the main window's settings controls. It never touches the door boxes, the off-line group
+// or the selection.
 struct ConfiguratorPreset {
     QString name;
     std::uint8_t relay1Time = 0;

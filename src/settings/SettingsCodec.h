@@ -39,12 +39,12 @@ inline constexpr std::array<std::uint8_t, 7> OfflineReadAddresses = {
 
 // Flags byte 0x13. Bits 3 and 4 carry nothing.
 struct ModeFlags {
-    bool relay1OffBySensor = false;  // bit 0, CheckBox22
-    bool relay2OffBySensor = false;  // bit 1, CheckBox23
-    bool readerBlocking = false;     // bit 2, CheckBox1
-    bool autonomousMode = false;     // bit 5, CheckBox5; meaningful only with off-line mode
-    bool offlineMode = false;        // bit 6, CheckBox2
-    bool autoOfflineChange = false;  // bit 7, CheckBox21
+    bool relay1OffBySensor = false;  // bit 0
+    bool relay2OffBySensor = false;  // bit 1
+    bool readerBlocking = false;     // bit 2
+    bool autonomousMode = false;     // bit 5; meaningful only with off-line mode
+    bool offlineMode = false;        // bit 6
+    bool autoOfflineChange = false;  // bit 7
 
     bool operator==(const ModeFlags&) const = default;
 };
@@ -54,10 +54,10 @@ using InputBits = std::array<bool, 8>;
 
 // Siren and door byte 0x1A; bits 4..7 carry nothing.
 struct SirenAndDoorOptions {
-    bool sirenOnSensor1 = false;     // bit 0, CheckBox24
-    bool sirenOnSensor2 = false;     // bit 1, CheckBox25
-    bool door1ClosureCheck = false;  // bit 2, CheckBox27
-    bool door2ClosureCheck = false;  // bit 3, CheckBox28
+    bool sirenOnSensor1 = false;     // bit 0
+    bool sirenOnSensor2 = false;     // bit 1
+    bool door1ClosureCheck = false;  // bit 2
+    bool door2ClosureCheck = false;  // bit 3
 
     bool operator==(const SirenAndDoorOptions&) const = default;
 };

@@ -5,14 +5,14 @@
 
 namespace kalvor {
 
-// What the type code at address 0x01 tells about the controller. Before a row is applied,
-// CheckBox21, CheckBox24, CheckBox25, CheckBox27 and CheckBox28 are disabled.
+// What the type code at address 0x01 tells about the controller. Before a row is applied, the
+// auto off-line change box and the siren and door boxes are disabled.
 struct TerminalType {
-    QString model;                            // for Edit1; empty where the field stays empty
-    QString version;                          // for Edit2; likewise
-    bool enablesAutoOfflineChange = false;    // CheckBox21
-    bool enablesSirenAndDoorOptions = false;  // CheckBox24, CheckBox25, CheckBox27, CheckBox28
-    bool disablesAutonomousMode = false;      // CheckBox5
+    QString model;                            // for the model field; empty where it stays empty
+    QString version;                          // for the version field; likewise
+    bool enablesAutoOfflineChange = false;    // the auto off-line change box
+    bool enablesSirenAndDoorOptions = false;  // the siren 1, siren 2, door 1 and door 2 boxes
+    bool disablesAutonomousMode = false;      // the autonomous mode box
 
     bool operator==(const TerminalType&) const = default;
 };

@@ -8,7 +8,7 @@ namespace kalvor {
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::AboutDialog>()) {
     ui_->setupUi(this);
-    ui_->VersionLabel->setText(QStringLiteral("Version ") + QLatin1String(KalvorVersion));
+    ui_->programVersionLabel->setText(QStringLiteral("Version ") + QLatin1String(KalvorVersion));
     setFixedSize(size());
 }
 

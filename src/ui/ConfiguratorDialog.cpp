@@ -10,17 +10,17 @@ ConfiguratorDialog::ConfiguratorDialog(QWidget* parent)
     ui_->setupUi(this);
     setFixedSize(size());
     move(75, 337);
-    connect(ui_->Button1, &QPushButton::clicked, this, &ConfiguratorDialog::applyChosenPreset);
-    connect(ui_->Button2, &QPushButton::clicked, this, &QWidget::hide);
-    ui_->ComboBox1->setCurrentIndex(0);
+    connect(ui_->applyButton, &QPushButton::clicked, this, &ConfiguratorDialog::applyChosenPreset);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::hide);
+    ui_->presetList->setCurrentIndex(0);
 }
 
 ConfiguratorDialog::~ConfiguratorDialog() = default;
 
 void ConfiguratorDialog::applyChosenPreset() {
     // The list is editable: a typed text that names no preset chooses none.
-    const int chosen = ui_->ComboBox1->findText(ui_->ComboBox1->currentText(),
-                                                Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int chosen = ui_->presetList->findText(ui_->presetList->currentText(),
+                                                 Qt::MatchExactly | Qt::MatchCaseSensitive);
     const auto& presets = configuratorPresets();
     if (chosen < 0 || chosen >= int(presets.size())) {
         return;

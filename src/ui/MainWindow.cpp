@@ -18,7 +18,7 @@
 #include "ui/MemoryTestDialog.h"
 #include "ui/MonitorControls.h"
 #include "ui/PortDialog.h"
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 #include "ui/SettingsPanel.h"
 #include "ui/TrafficRowsWidget.h"
 #include "ui_MainWindow.h"
@@ -35,79 +35,83 @@ const QString NoPortCaption = QStringLiteral("Kalvor: Выберите порт!
 constexpr int LostPortWatchMs = 1000;
 }  // namespace
 
-MainWindow::MainWindow(const Operations& operations, const Windows& windows, Notifier& notifier)
+MainWindow::MainWindow(const Operations& operations, const PortStore& store,
+                       FileChooser& fileChooser, Notifier& notifier)
     : ui_(std::make_unique<Ui::MainWindow>()),
       operations_(operations),
-      windows_(windows),
+      fileChooser_(fileChooser),
       notifier_(notifier),
+      portDialog_(new PortDialog(store, notifier, this)),
+      aboutDialog_(new AboutDialog(this)),
+      restartWaitAndTransferTestDialog_(new RestartWaitAndTransferTestDialog(this)),
+      memoryTestDialog_(new MemoryTestDialog(this)),
+      configuratorDialog_(new ConfiguratorDialog(this)),
+      lineScanDialog_(new LineScanDialog(this)),
       viewFromWorker_(*this, operations.worker),
-      transferTestFromWorker_(windows.progressDialog, operations.worker),
-      lineScanFromWorker_(windows.lineScanDialog, operations.worker),
-      commissioningFromWorker_(windows.lineScanDialog, operations.worker) {
+      transferTestFromWorker_(*restartWaitAndTransferTestDialog_, operations.worker),
+      lineScanFromWorker_(*lineScanDialog_, operations.worker),
+      commissioningFromWorker_(*lineScanDialog_, operations.worker) {
     ui_->setupUi(this);
     // The layout's fonts are given in pixels; a .ui file can only say points.
     QFont windowFont = font();
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    QFont paneFont = ui_->RichEdit1->font();
+    QFont paneFont = ui_->trafficPane->font();
     paneFont.setPixelSize(12);
-    ui_->RichEdit1->setFont(paneFont);
+    ui_->trafficPane->setFont(paneFont);
     // The other views take the pane's place, in a font whose characters line up in columns.
-    auto* rowsPane = new TrafficRowsWidget(ui_->RichEdit1->parentWidget());
+    auto* rowsPane = new TrafficRowsWidget(ui_->trafficPane->parentWidget());
     rowsPane->setObjectName(QStringLiteral("trafficRows"));
-    rowsPane->setGeometry(ui_->RichEdit1->geometry());
-    rowsPane->setAccessibleName(ui_->RichEdit1->accessibleName());
+    rowsPane->setGeometry(ui_->trafficPane->geometry());
+    rowsPane->setAccessibleName(ui_->trafficPane->accessibleName());
     paneFont.setStyleHint(QFont::TypeWriter);
     paneFont.setFixedPitch(true);
     rowsPane->setFont(paneFont);
     move(17, 3);
     // Text for the line has no length limit of its own: a pasted file must not be cut short.
-    ui_->Edit11->setMaxLength(std::numeric_limits<int>::max());
-    for (QDialog* dialog : std::initializer_list<QDialog*>{
-             &windows_.portDialog, &windows_.aboutDialog, &windows_.progressDialog,
-             &windows_.memoryTestDialog, &windows_.configuratorDialog, &windows_.lineScanDialog}) {
-        dialog->setParent(this, dialog->windowFlags());
-    }
+    ui_->textToSendEdit->setMaxLength(std::numeric_limits<int>::max());
 
     addLineControls();
     indexSelector_ = std::make_unique<IndexSelector>(
-        IndexSelector::Controls{ui_->ComboBox1, ui_->ComboBox2, ui_->CheckBox3, ui_->Button1,
-                                ui_->Button2},
+        IndexSelector::Controls{ui_->hexList, ui_->charList, ui_->defaultIndexBox,
+                                ui_->setIndexButton, ui_->cancelIndexButton},
         lineControls_, notifier_);
     settingsPanel_ = std::make_unique<SettingsPanel>(
         SettingsPanel::Controls{
-            ui_->Edit1,
-            ui_->Edit2,
-            {ui_->Edit3, ui_->Label3},
-            {ui_->Edit4, ui_->Label4},
-            {ui_->Edit5, ui_->Label5},
-            {ui_->Edit6, ui_->Label6},
-            {ui_->Edit10, ui_->Label13},
-            ui_->CheckBox1,
-            ui_->CheckBox2,
-            ui_->CheckBox5,
-            ui_->CheckBox21,
-            ui_->CheckBox22,
-            ui_->CheckBox23,
-            ui_->CheckBox24,
-            ui_->CheckBox25,
-            ui_->CheckBox27,
-            ui_->CheckBox28,
-            {ui_->CheckBox4, ui_->CheckBox6, ui_->CheckBox7, ui_->CheckBox8, ui_->CheckBox9,
-             ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12},
-            {ui_->CheckBox13, ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17,
-             ui_->CheckBox18, ui_->CheckBox19, ui_->CheckBox20},
-            ui_->Edit7,
-            {ui_->Edit8, ui_->Label8},
-            {ui_->Edit9, ui_->Label9},
-            {ui_->Button6, ui_->Button8, ui_->Button9},
+            ui_->modelEdit,
+            ui_->versionEdit,
+            {ui_->relay1TimeEdit, ui_->relay1TimeLabel},
+            {ui_->relay2TimeEdit, ui_->relay2TimeLabel},
+            {ui_->prohibitionEdit, ui_->prohibitionLabel},
+            {ui_->relay3TimeEdit, ui_->relay3TimeLabel},
+            {ui_->relay4TimeEdit, ui_->relay4TimeLabel},
+            ui_->readerBlockingBox,
+            ui_->offlineModeBox,
+            ui_->autonomousModeBox,
+            ui_->autoOfflineChangeBox,
+            ui_->relay1OffBySensorBox,
+            ui_->relay2OffBySensorBox,
+            ui_->siren1Box,
+            ui_->siren2Box,
+            ui_->door1Box,
+            ui_->door2Box,
+            {ui_->inputControl1Box, ui_->inputControl2Box, ui_->inputControl3Box,
+             ui_->inputControl4Box, ui_->inputControl5Box, ui_->inputControl6Box,
+             ui_->inputControl7Box, ui_->inputControl8Box},
+            {ui_->inputPoll1Box, ui_->inputPoll2Box, ui_->inputPoll3Box, ui_->inputPoll4Box,
+             ui_->inputPoll5Box, ui_->inputPoll6Box, ui_->inputPoll7Box, ui_->inputPoll8Box},
+            ui_->masterCardEdit,
+            {ui_->cardWaitTimeEdit, ui_->cardWaitTimeLabel},
+            {ui_->memoryEraseTimeEdit, ui_->memoryEraseTimeLabel},
+            {ui_->initMasterCardButton, ui_->readOfflineButton, ui_->writeOfflineButton},
         },
         lineControls_);
     monitorControls_ = std::make_unique<MonitorControls>(
-        MonitorControls::Controls{this, ui_->RichEdit1, rowsPane, ui_->Button10, ui_->Button13,
-                                  ui_->CheckBox26, ui_->Edit11, ui_->N4},
+        MonitorControls::Controls{this, ui_->trafficPane, rowsPane, ui_->startMonitorButton,
+                                  ui_->stopMonitorButton, ui_->answerSensorsBox,
+                                  ui_->textToSendEdit, ui_->actionAddCheckByte},
         MonitorControls::Line{operations_.worker, operations_.monitor, operations_.rawSender,
-                              notifier_, windows_.fileChooser},
+                              notifier_, fileChooser_},
         lineControls_);
 
     connectControls();
@@ -126,23 +130,25 @@ MainWindow::~MainWindow() {
 
 void MainWindow::addLineControls() {
     for (QWidget* control : std::initializer_list<QWidget*>{
-             ui_->Button7, ui_->Button1, ui_->Button2, ui_->Button3, ui_->Button4, ui_->Button6,
-             ui_->Button8, ui_->Button9, ui_->Button10, ui_->Button12, ui_->Button14, ui_->Button15,
-             ui_->Button16, ui_->Button18}) {
+             ui_->portButton, ui_->setIndexButton, ui_->cancelIndexButton, ui_->readSettingsButton,
+             ui_->writeSettingsButton, ui_->initMasterCardButton, ui_->readOfflineButton,
+             ui_->writeOfflineButton, ui_->startMonitorButton, ui_->sendTextButton,
+             ui_->sendFileButton, ui_->memoryTestButton, ui_->resetToFactoryButton,
+             ui_->transferTestButton}) {
         lineControls_.add(control);
     }
     lineControls_.add(ui_->actionConnectToPort);
-    lineControls_.add(windows_.portDialog.okButton());
+    lineControls_.add(portDialog_->okButton());
     // The selection is the operation's input, taken at its click: nothing retargets it.
     for (QWidget* control :
-         std::initializer_list<QWidget*>{ui_->ComboBox1, ui_->ComboBox2, ui_->CheckBox3}) {
+         std::initializer_list<QWidget*>{ui_->hexList, ui_->charList, ui_->defaultIndexBox}) {
         lineControls_.add(control);
     }
     // The fields belong to the operation while it runs: it reads and fills them.
     lineControls_.add(ui_->actionSaveSettings);
     lineControls_.add(ui_->actionLoadSettings);
-    lineControls_.add(windows_.lineScanDialog.startButton());
-    lineControls_.add(windows_.lineScanDialog.commissionButton());
+    lineControls_.add(lineScanDialog_->startButton());
+    lineControls_.add(lineScanDialog_->commissionButton());
     connect(&operations_.worker, &LineWorker::operationActiveChanged, this,
             &MainWindow::operationActiveChanged);
 }
@@ -205,40 +211,44 @@ void MainWindow::connectControls() {
     IndexSelector* selector = indexSelector_.get();
     // Only the user's typing and choosing run the list handlers; the program rewrites the
     // lists from within them.
-    connect(ui_->ComboBox1->lineEdit(), &QLineEdit::textEdited, selector,
+    connect(ui_->hexList->lineEdit(), &QLineEdit::textEdited, selector,
             &IndexSelector::hexListChanged);
-    connect(ui_->ComboBox1, &QComboBox::activated, selector, &IndexSelector::hexListChanged);
-    connect(ui_->ComboBox2->lineEdit(), &QLineEdit::textEdited, selector,
+    connect(ui_->hexList, &QComboBox::activated, selector, &IndexSelector::hexListChanged);
+    connect(ui_->charList->lineEdit(), &QLineEdit::textEdited, selector,
             &IndexSelector::charListChanged);
-    connect(ui_->ComboBox2, &QComboBox::activated, selector, &IndexSelector::charListChanged);
-    connect(ui_->CheckBox3, &QCheckBox::toggled, selector, &IndexSelector::defaultIndexClicked);
+    connect(ui_->charList, &QComboBox::activated, selector, &IndexSelector::charListChanged);
+    connect(ui_->defaultIndexBox, &QCheckBox::toggled, selector,
+            &IndexSelector::defaultIndexClicked);
 
     // A mode box's rule runs on every real change of its tick, whoever makes it.
     SettingsPanel* settings = settingsPanel_.get();
-    connect(ui_->CheckBox2, &QCheckBox::toggled, settings, &SettingsPanel::offlineModeClicked);
-    connect(ui_->CheckBox5, &QCheckBox::toggled, settings, &SettingsPanel::autonomousModeClicked);
+    connect(ui_->offlineModeBox, &QCheckBox::toggled, settings, &SettingsPanel::offlineModeClicked);
+    connect(ui_->autonomousModeBox, &QCheckBox::toggled, settings,
+            &SettingsPanel::autonomousModeClicked);
 
-    connect(ui_->Button3, &QPushButton::clicked, this, &MainWindow::readSettings);
-    connect(ui_->Button4, &QPushButton::clicked, this, &MainWindow::writeSettings);
-    connect(ui_->Button5, &QPushButton::clicked, this, &MainWindow::clearSettings);
+    connect(ui_->readSettingsButton, &QPushButton::clicked, this, &MainWindow::readSettings);
+    connect(ui_->writeSettingsButton, &QPushButton::clicked, this, &MainWindow::writeSettings);
+    connect(ui_->clearSettingsButton, &QPushButton::clicked, this, &MainWindow::clearSettings);
     connect(ui_->actionSaveSettings, &QAction::triggered, this, &MainWindow::saveSettingsFile);
     connect(ui_->actionLoadSettings, &QAction::triggered, this, &MainWindow::loadSettingsFile);
-    connect(ui_->Button8, &QPushButton::clicked, this, &MainWindow::readOfflineSettings);
-    connect(ui_->Button9, &QPushButton::clicked, this, &MainWindow::writeOfflineSettings);
-    connect(ui_->Button1, &QPushButton::clicked, this, &MainWindow::setIndex);
-    connect(ui_->Button2, &QPushButton::clicked, this, &MainWindow::cancelIndex);
-    connect(ui_->Button6, &QPushButton::clicked, this, &MainWindow::initMasterCard);
-    connect(ui_->Button15, &QPushButton::clicked, this, &MainWindow::runMemoryTest);
-    connect(ui_->Button16, &QPushButton::clicked, this, &MainWindow::resetToFactory);
-    connect(ui_->Button18, &QPushButton::clicked, this, &MainWindow::runTransferTest);
-    connect(&windows_.progressDialog, &ProgressDialog::transferTestRequested, this,
+    connect(ui_->readOfflineButton, &QPushButton::clicked, this, &MainWindow::readOfflineSettings);
+    connect(ui_->writeOfflineButton, &QPushButton::clicked, this,
+            &MainWindow::writeOfflineSettings);
+    connect(ui_->setIndexButton, &QPushButton::clicked, this, &MainWindow::setIndex);
+    connect(ui_->cancelIndexButton, &QPushButton::clicked, this, &MainWindow::cancelIndex);
+    connect(ui_->initMasterCardButton, &QPushButton::clicked, this, &MainWindow::initMasterCard);
+    connect(ui_->memoryTestButton, &QPushButton::clicked, this, &MainWindow::runMemoryTest);
+    connect(ui_->resetToFactoryButton, &QPushButton::clicked, this, &MainWindow::resetToFactory);
+    connect(ui_->transferTestButton, &QPushButton::clicked, this, &MainWindow::runTransferTest);
+    connect(restartWaitAndTransferTestDialog_,
+            &RestartWaitAndTransferTestDialog::transferTestRequested, this,
             &MainWindow::startTransferTest);
     // Each window stops its own job alone.
-    connect(&windows_.progressDialog, &ProgressDialog::stopRequested, this,
-            [this] { operations_.worker.requestStop(transferTestJob_); });
-    connect(&windows_.memoryTestDialog, &MemoryTestDialog::closedByUser, this,
+    connect(restartWaitAndTransferTestDialog_, &RestartWaitAndTransferTestDialog::stopRequested,
+            this, [this] { operations_.worker.requestStop(transferTestJob_); });
+    connect(memoryTestDialog_, &MemoryTestDialog::closedByUser, this,
             [this] { operations_.worker.requestStop(memoryTestJob_); });
-    LineScanDialog& lineScan = windows_.lineScanDialog;
+    LineScanDialog& lineScan = *lineScanDialog_;
     connect(ui_->actionLineScan, &QAction::triggered, this, &MainWindow::showLineScan);
     connect(&lineScan, &LineScanDialog::scanRequested, this, &MainWindow::runLineScan);
     connect(&lineScan, &LineScanDialog::stopRequested, this,
@@ -249,7 +259,7 @@ void MainWindow::connectControls() {
         }
     });
     connect(&lineScan, &LineScanDialog::tickedChanged, this, [this](bool anyTicked) {
-        lineControls_.setEnabled(windows_.lineScanDialog.commissionButton(), anyTicked);
+        lineControls_.setEnabled(lineScanDialog_->commissionButton(), anyTicked);
     });
     connect(&lineScan, &LineScanDialog::commissionRequested, this,
             &MainWindow::commissionTickedTerminals);
@@ -257,14 +267,15 @@ void MainWindow::connectControls() {
     connect(&lineScan, &LineScanDialog::answerWaitChanged, this,
             [store = &operations_.lineScanStore](int ms) { store->saveAnswerWaitMs(ms); });
 
-    connect(ui_->Button7, &QPushButton::clicked, this, &MainWindow::showPortDialog);
+    connect(ui_->portButton, &QPushButton::clicked, this, &MainWindow::showPortDialog);
     connect(ui_->actionConnectToPort, &QAction::triggered, this, &MainWindow::showPortDialog);
-    connect(&windows_.portDialog, &PortDialog::portChosen, this, &MainWindow::connectPort);
+    connect(portDialog_, &PortDialog::portChosen, this, &MainWindow::connectPort);
     connect(ui_->actionExit, &QAction::triggered, this, &QWidget::close);
     connect(ui_->actionAbout, &QAction::triggered, this, &MainWindow::showAboutBox);
-    connect(ui_->Button17, &QPushButton::clicked, this, &MainWindow::showConfiguratorOnTop);
+    connect(ui_->configuratorButton, &QPushButton::clicked, this,
+            &MainWindow::showConfiguratorOnTop);
     connect(ui_->actionConfigurator, &QAction::triggered, this, &MainWindow::showConfigurator);
-    connect(&windows_.configuratorDialog, &ConfiguratorDialog::presetChosen, settings,
+    connect(configuratorDialog_, &ConfiguratorDialog::presetChosen, settings,
             &SettingsPanel::applyPreset);
 
     MonitorControls* monitor = monitorControls_.get();
@@ -272,13 +283,18 @@ void MainWindow::connectControls() {
         return reportingFailures(notifier_, [monitor, handler] { (monitor->*handler)(); });
     };
     connect(&monitor->timer(), &QTimer::timeout, monitor, handle(&MonitorControls::monitorTick));
-    connect(ui_->Button10, &QPushButton::clicked, monitor, handle(&MonitorControls::startMonitor));
-    connect(ui_->Button13, &QPushButton::clicked, monitor, handle(&MonitorControls::stopMonitor));
-    connect(ui_->Button11, &QPushButton::clicked, monitor, handle(&MonitorControls::clearMonitor));
-    connect(ui_->Button12, &QPushButton::clicked, monitor, handle(&MonitorControls::sendText));
-    connect(ui_->Edit11, &QLineEdit::returnPressed, monitor,
+    connect(ui_->startMonitorButton, &QPushButton::clicked, monitor,
+            handle(&MonitorControls::startMonitor));
+    connect(ui_->stopMonitorButton, &QPushButton::clicked, monitor,
+            handle(&MonitorControls::stopMonitor));
+    connect(ui_->clearMonitorButton, &QPushButton::clicked, monitor,
+            handle(&MonitorControls::clearMonitor));
+    connect(ui_->sendTextButton, &QPushButton::clicked, monitor,
+            handle(&MonitorControls::sendText));
+    connect(ui_->textToSendEdit, &QLineEdit::returnPressed, monitor,
             handle(&MonitorControls::sendTextOnEnter));
-    connect(ui_->Button14, &QPushButton::clicked, monitor, handle(&MonitorControls::sendFile));
+    connect(ui_->sendFileButton, &QPushButton::clicked, monitor,
+            handle(&MonitorControls::sendFile));
     connect(ui_->actionSaveLog, &QAction::triggered, monitor, handle(&MonitorControls::saveLog));
     addTrafficViews();
 }
@@ -298,17 +314,17 @@ void MainWindow::addTrafficViews() {
 }
 
 void MainWindow::prepareAtStartup() {
-    ui_->ComboBox1->setCurrentIndex(0);
-    ui_->ComboBox2->setCurrentIndex(0);
-    ui_->CheckBox5->setChecked(false);
+    ui_->hexList->setCurrentIndex(0);
+    ui_->charList->setCurrentIndex(0);
+    ui_->autonomousModeBox->setChecked(false);
     settingsPanel_->autonomousModeClicked();
-    ui_->CheckBox2->setChecked(false);
+    ui_->offlineModeBox->setChecked(false);
     settingsPanel_->offlineModeClicked();
-    ui_->CheckBox3->setChecked(true);
-    ui_->CheckBox21->setEnabled(false);
-    ui_->RadioButton1->setChecked(true);
+    ui_->defaultIndexBox->setChecked(true);
+    ui_->autoOfflineChangeBox->setEnabled(false);
+    ui_->smallMemoryButton->setChecked(true);
     monitorControls_->prepareAtStartup();
-    windows_.lineScanDialog.setAnswerWaitMs(operations_.lineScanStore.loadAnswerWaitMs());
+    lineScanDialog_->setAnswerWaitMs(operations_.lineScanStore.loadAnswerWaitMs());
 }
 
 void MainWindow::openStoredPort() {
@@ -330,9 +346,9 @@ void MainWindow::openStoredPort() {
                                        "Kalvor начинает с настройками по умолчанию.")
                             .arg(setAside->first, setAside->second));
                 }
-                windows_.portDialog.showStoredChoice(portName);
+                portDialog_->showStoredChoice(portName);
                 if (portName != PortStore::NoPort && !opened) {
-                    windows_.portDialog.showOpenFailure(operations_.portConnection.openFailure());
+                    portDialog_->showOpenFailure(operations_.portConnection.openFailure());
                     notifier_.showMessage(portName + QStringLiteral(" UNABLE!"));
                 }
                 showPortState(portName, opened);
@@ -355,7 +371,7 @@ void MainWindow::showPortState(const QString& portName, bool open) {
 }
 
 void MainWindow::showPortDialog() {
-    windows_.portDialog.exec();
+    portDialog_->exec();
 }
 
 void MainWindow::connectPort(const PortChoice& choice) {
@@ -366,27 +382,27 @@ void MainWindow::connectPort(const PortChoice& choice) {
             // The user's choice ends any watch for a lost port.
             lostPort_.clear();
             lostPortWatch_.stop();
-            windows_.portDialog.showOpenFailure(opened ? OpenFailure::None : failure);
+            portDialog_->showOpenFailure(opened ? OpenFailure::None : failure);
             if (!opened) {
-                windows_.portDialog.untickPorts();
+                portDialog_->untickPorts();
                 notifier_.showMessage(choice.portName + QStringLiteral(" UNABLE!"));
             }
             showPortState(choice.portName, opened);
-            windows_.portDialog.showDevices();
+            portDialog_->showDevices();
         });
     });
 }
 
 void MainWindow::showAboutBox() {
-    windows_.aboutDialog.exec();
+    aboutDialog_->exec();
 }
 
 void MainWindow::showConfigurator() {
-    windows_.configuratorDialog.show();
+    configuratorDialog_->show();
 }
 
 void MainWindow::showConfiguratorOnTop() {
-    ConfiguratorDialog& configurator = windows_.configuratorDialog;
+    ConfiguratorDialog& configurator = *configuratorDialog_;
     configurator.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     configurator.show();
     configurator.raise();
@@ -418,8 +434,8 @@ void MainWindow::saveSettingsFile() {
         notifier_.showMessage(fields.refusal);
         return;
     }
-    const FileChooser::SaveChoice choice = windows_.fileChooser.chooseSaveFile(
-        QStringLiteral("Сохранить установки"), settingsFileFilter());
+    const FileChooser::SaveChoice choice =
+        fileChooser_.chooseSaveFile(QStringLiteral("Сохранить установки"), settingsFileFilter());
     if (choice.path.isEmpty()) {
         return;
     }
@@ -433,8 +449,8 @@ void MainWindow::saveSettingsFile() {
 }
 
 void MainWindow::loadSettingsFile() {
-    const QString path = windows_.fileChooser.chooseFile(QStringLiteral("Загрузить установки"),
-                                                         settingsFileFilter(), QString());
+    const QString path = fileChooser_.chooseFile(QStringLiteral("Загрузить установки"),
+                                                 settingsFileFilter(), QString());
     if (path.isEmpty()) {
         return;
     }
@@ -503,7 +519,7 @@ void MainWindow::initMasterCard() {
 
 void MainWindow::runMemoryTest() {
     runOnSelectedTerminal(
-        [this, smallMemory = ui_->RadioButton1->isChecked()](std::uint8_t index) {
+        [this, smallMemory = ui_->smallMemoryButton->isChecked()](std::uint8_t index) {
             operations_.service.runMemoryTest(index, smallMemory, viewFromWorker_);
         },
         &memoryTestJob_);
@@ -518,11 +534,11 @@ void MainWindow::runTransferTest() {
         return;
     }
     transferTestIndex_ = std::uint8_t(index);
-    windows_.progressDialog.openForTransferTest();
+    restartWaitAndTransferTestDialog_->openForTransferTest();
 }
 
 void MainWindow::startTransferTest() {
-    ProgressDialog& progress = windows_.progressDialog;
+    RestartWaitAndTransferTestDialog& progress = *restartWaitAndTransferTestDialog_;
     progress.setTransferTestRunning(true);
     runOperation(
         [this, index = transferTestIndex_] {
@@ -535,7 +551,7 @@ void MainWindow::startTransferTest() {
 }
 
 void MainWindow::showLineScan() {
-    LineScanDialog& dialog = windows_.lineScanDialog;
+    LineScanDialog& dialog = *lineScanDialog_;
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
@@ -547,11 +563,11 @@ void MainWindow::runLineScan(const LineScanRequest& request) {
     auto outcome = std::make_shared<LineScanOutcome>(LineScanOutcome::Stopped);
     runOperation([this, request,
                   outcome] { *outcome = operations_.lineScan.run(request, lineScanFromWorker_); },
-                 [this, outcome] { windows_.lineScanDialog.scanEnded(*outcome); }, &lineScanJob_);
+                 [this, outcome] { lineScanDialog_->scanEnded(*outcome); }, &lineScanJob_);
 }
 
 void MainWindow::commissionTickedTerminals() {
-    LineScanDialog& dialog = windows_.lineScanDialog;
+    LineScanDialog& dialog = *lineScanDialog_;
     if (operations_.worker.operationActive()) {
         return;
     }
@@ -571,18 +587,17 @@ void MainWindow::commissionTickedTerminals() {
             *completed = operations_.settings.writeSettingsToEach(settings, typeCode, terminals,
                                                                   commissioningFromWorker_);
         },
-        [this, completed] { windows_.lineScanDialog.commissioningEnded(*completed); },
-        &lineScanJob_);
+        [this, completed] { lineScanDialog_->commissioningEnded(*completed); }, &lineScanJob_);
 }
 
 void MainWindow::saveScanReport() {
     const FileChooser::SaveChoice choice =
-        windows_.fileChooser.chooseSaveFile(QStringLiteral("Сохранить отчёт"), scanReportFilter());
+        fileChooser_.chooseSaveFile(QStringLiteral("Сохранить отчёт"), scanReportFilter());
     if (choice.path.isEmpty()) {
         return;
     }
     const QString path = scanReportPath(choice.path);
-    const QString failure = kalvor::saveScanReport(windows_.lineScanDialog.reportRows(), path);
+    const QString failure = kalvor::saveScanReport(lineScanDialog_->reportRows(), path);
     if (!failure.isEmpty()) {
         notifier_.showMessage(QStringLiteral("Отчёт не сохранён в файл %1: %2").arg(path, failure));
     }
@@ -627,20 +642,20 @@ void MainWindow::showOfflineSettings(const OfflineSettings& settings) {
 }
 
 void MainWindow::showRestartWait(const QString& caption) {
-    windows_.progressDialog.showRestartWait(caption);
+    restartWaitAndTransferTestDialog_->showRestartWait(caption);
 }
 
 void MainWindow::hideRestartWait() {
-    windows_.progressDialog.hide();
+    restartWaitAndTransferTestDialog_->hide();
 }
 
 void MainWindow::showMemoryTest() {
-    windows_.memoryTestDialog.show();
-    windows_.memoryTestDialog.repaint();
+    memoryTestDialog_->show();
+    memoryTestDialog_->repaint();
 }
 
 void MainWindow::closeMemoryTest() {
-    windows_.memoryTestDialog.accept();
+    memoryTestDialog_->accept();
 }
 
 }  // namespace kalvor

@@ -30,8 +30,9 @@ class MonitorControls;
 class Notifier;
 class PortConnection;
 class PortDialog;
-class ProgressDialog;
+class PortStore;
 class RawSender;
+class RestartWaitAndTransferTestDialog;
 class ServiceOperations;
 class SettingsOperations;
 class SettingsPanel;
@@ -53,20 +54,21 @@ public:
         LineScan& lineScan;
         const LineScanStore& lineScanStore;
     };
-    // The secondary windows, which become this window's children.
-    struct Windows {
-        PortDialog& portDialog;
-        AboutDialog& aboutDialog;
-        ProgressDialog& progressDialog;
-        MemoryTestDialog& memoryTestDialog;
-        ConfiguratorDialog& configuratorDialog;
-        LineScanDialog& lineScanDialog;
-        FileChooser& fileChooser;  // the file dialogs
-    };
 
-    // `notifier` is the message box as the line worker reaches it.
-    MainWindow(const Operations& operations, const Windows& windows, Notifier& notifier);
+    // `store` is what the port dialog shows; `fileChooser` the file dialogs; `notifier` the
+    // message box as the line worker reaches it.
+    MainWindow(const Operations& operations, const PortStore& store, FileChooser& fileChooser,
+               Notifier& notifier);
     ~MainWindow() override;
+
+    PortDialog& portDialog() { return *portDialog_; }
+    AboutDialog& aboutDialog() { return *aboutDialog_; }
+    RestartWaitAndTransferTestDialog& restartWaitAndTransferTestDialog() {
+        return *restartWaitAndTransferTestDialog_;
+    }
+    MemoryTestDialog& memoryTestDialog() { return *memoryTestDialog_; }
+    ConfiguratorDialog& configuratorDialog() { return *configuratorDialog_; }
+    LineScanDialog& lineScanDialog() { return *lineScanDialog_; }
 
     // Shows the window once the stored port's open has its outcome, so that what the open has
     // to say comes first.
@@ -141,8 +143,15 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     Operations operations_;
-    Windows windows_;
+    FileChooser& fileChooser_;
     Notifier& notifier_;
+    // The secondary windows: this window's children, which Qt deletes with it.
+    PortDialog* const portDialog_;
+    AboutDialog* const aboutDialog_;
+    RestartWaitAndTransferTestDialog* const restartWaitAndTransferTestDialog_;
+    MemoryTestDialog* const memoryTestDialog_;
+    ConfiguratorDialog* const configuratorDialog_;
+    LineScanDialog* const lineScanDialog_;
     LineControls lineControls_;
     WindowThreadServiceView viewFromWorker_;
     WindowThreadTransferTestView transferTestFromWorker_;

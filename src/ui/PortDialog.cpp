@@ -25,23 +25,24 @@ PortDialog::PortDialog(const PortStore& store, Notifier& notifier, QWidget* pare
         connect(buttons[number - 1], &QRadioButton::clicked, this,
                 [this, number] { choosePort(number); });
     }
-    connect(ui_->Button2, &QPushButton::clicked, this, &PortDialog::accept);
-    connect(ui_->Button3, &QPushButton::clicked, this, &PortDialog::reject);
+    connect(ui_->okButton, &QPushButton::clicked, this, &PortDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &PortDialog::reject);
 
     const bool mapsNames = PortStore::mapsNames();
-    const QList<QWidget*> deviceControls{ui_->DeviceLabel,  ui_->DeviceCombo,  ui_->DeviceLabel1,
-                                         ui_->DeviceLabel2, ui_->DeviceLabel3, ui_->DeviceLabel4};
+    const QList<QWidget*> deviceControls{ui_->deviceLabel,     ui_->deviceList,
+                                         ui_->com1DeviceLabel, ui_->com2DeviceLabel,
+                                         ui_->com3DeviceLabel, ui_->com4DeviceLabel};
     for (QWidget* deviceControl : deviceControls) {
         deviceControl->setVisible(mapsNames);
     }
-    ui_->DeviceCombo->setEditable(true);
-    ui_->DeviceCombo->setInsertPolicy(QComboBox::NoInsert);
+    ui_->deviceList->setEditable(true);
+    ui_->deviceList->setInsertPolicy(QComboBox::NoInsert);
 }
 
 PortDialog::~PortDialog() = default;
 
 QList<QRadioButton*> PortDialog::radioButtons() const {
-    return {ui_->RadioButton1, ui_->RadioButton2, ui_->RadioButton3, ui_->RadioButton4};
+    return {ui_->com1Button, ui_->com2Button, ui_->com3Button, ui_->com4Button};
 }
 
 void PortDialog::untickPorts() {
@@ -90,29 +91,29 @@ void PortDialog::showOpenFailure(OpenFailure failure) {
          QStringLiteral("Сервер не даёт настроить порт (RFC 2217).")},
         {OpenFailure::Other, QStringLiteral("Порт не открывается.")},
     };
-    ui_->DeviceFailureLabel->setText(reasons.value(failure));
+    ui_->openFailureLabel->setText(reasons.value(failure));
 }
 
 void PortDialog::showDevices() {
     if (!PortStore::mapsNames()) {
         return;
     }
-    const QList<QLabel*> labels{ui_->DeviceLabel1, ui_->DeviceLabel2, ui_->DeviceLabel3,
-                                ui_->DeviceLabel4};
+    const QList<QLabel*> labels{ui_->com1DeviceLabel, ui_->com2DeviceLabel, ui_->com3DeviceLabel,
+                                ui_->com4DeviceLabel};
     for (int number = 1; number <= labels.size(); ++number) {
         labels[number - 1]->setText(store_.deviceFor(comName(number)));
     }
-    ui_->DeviceCombo->clear();
+    ui_->deviceList->clear();
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        ui_->DeviceCombo->addItem(info.systemLocation());
+        ui_->deviceList->addItem(info.systemLocation());
     }
     const bool comChosen = chosenPort_.startsWith(QLatin1String("COM"));
-    ui_->DeviceCombo->setEnabled(comChosen);
-    ui_->DeviceCombo->setEditText(comChosen ? store_.deviceFor(chosenPort_) : QString());
+    ui_->deviceList->setEnabled(comChosen);
+    ui_->deviceList->setEditText(comChosen ? store_.deviceFor(chosenPort_) : QString());
 }
 
 QPushButton* PortDialog::okButton() const {
-    return ui_->Button2;
+    return ui_->okButton;
 }
 
 void PortDialog::accept() {
@@ -121,8 +122,8 @@ void PortDialog::accept() {
         return;
     }
     PortChoice choice{chosenPort_, std::nullopt};
-    if (PortStore::mapsNames() && ui_->DeviceCombo->isEnabled()) {
-        choice.device = ui_->DeviceCombo->currentText().trimmed();
+    if (PortStore::mapsNames() && ui_->deviceList->isEnabled()) {
+        choice.device = ui_->deviceList->currentText().trimmed();
     }
     Q_EMIT portChosen(choice);
     showDevices();

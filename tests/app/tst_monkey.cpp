@@ -14,7 +14,7 @@
 #include "ui/MemoryTestDialog.h"
 #include "ui/MonitorControls.h"
 #include "ui/PortDialog.h"
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <QAction>
@@ -203,9 +203,9 @@ private:
         return scanWindow().findChild<Control*>(QLatin1String(name));
     }
     // The index the window shows for the next operation; 0 when it would refuse it.
-    int indexSelected() { return indexShown(find<QComboBox>("ComboBox1")->currentText()); }
+    int indexSelected() { return indexShown(find<QComboBox>("hexList")->currentText()); }
     bool monitorRunning() { return window().monitorControls().timer().isActive(); }
-    bool answeringSensors() { return find<QCheckBox>("CheckBox26")->isChecked(); }
+    bool answeringSensors() { return find<QCheckBox>("answerSensorsBox")->isChecked(); }
 
     // --- the user's actions
     void addActions();
@@ -332,8 +332,8 @@ void Monkey::startProgram() {
     ++figures_.programStarts;
     // Most users watch the line as soon as the program is up.
     if (chance(0.7)) {
-        find<QPushButton>("Button10")->click();
-        find<QCheckBox>("CheckBox26")->setChecked(chance(0.7));
+        find<QPushButton>("startMonitorButton")->click();
+        find<QCheckBox>("answerSensorsBox")->setChecked(chance(0.7));
     }
 }
 
@@ -420,14 +420,15 @@ void Monkey::addActions() {
         return [this, name] { find<QAbstractButton>(name)->click(); };
     };
     actions_ = {
-        {"Читать", 8, [this] { clickOnSelected("Button3", "read"); }},
-        {"Записать", 5, [this] { clickOnSelected("Button4", "write"); }},
-        {"off-line Читать", 3, [this] { clickOnSelected("Button8", "off-line read"); }},
+        {"Читать", 8, [this] { clickOnSelected("readSettingsButton", "read"); }},
+        {"Записать", 5, [this] { clickOnSelected("writeSettingsButton", "write"); }},
+        {"off-line Читать", 3, [this] { clickOnSelected("readOfflineButton", "off-line read"); }},
         {"off-line Записать", 3,
          [this] {
              // It goes to the index the last selection check took.
              const int index = window().lastIndex();
-             clickLineControl(onIndex("off-line write", index), find<QPushButton>("Button9"),
+             clickLineControl(onIndex("off-line write", index),
+                              find<QPushButton>("writeOfflineButton"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && addressedTo(frame, std::uint8_t(index));
                               });
@@ -435,7 +436,7 @@ void Monkey::addActions() {
         {"Установить", 3,
          [this] {
              const int index = indexSelected();
-             clickLineControl(onIndex("set index", index), find<QPushButton>("Button1"),
+             clickLineControl(onIndex("set index", index), find<QPushButton>("setIndexButton"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
                                                         frame == frames::setIndex(char(index)));
@@ -444,7 +445,8 @@ void Monkey::addActions() {
         {"Отменить", 2,
          [this] {
              const int index = indexSelected();
-             clickLineControl(onIndex("cancel index", index), find<QPushButton>("Button2"),
+             clickLineControl(onIndex("cancel index", index),
+                              find<QPushButton>("cancelIndexButton"),
                               [index](const QByteArray& frame) {
                                   return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
                                                         frame == frames::probe('G'));
@@ -453,36 +455,39 @@ void Monkey::addActions() {
         {"Начальн. установки", 2,
          [this] {
              const int index = indexSelected();
-             clickLineControl(onIndex("factory settings", index), find<QPushButton>("Button16"),
-                              [index](const QByteArray& frame) {
-                                  return index != 0 && (addressedTo(frame, std::uint8_t(index)) ||
-                                                        addressedTo(frame, 'G'));
-                              });
+             clickLineControl(
+                 onIndex("factory settings", index), find<QPushButton>("resetToFactoryButton"),
+                 [index](const QByteArray& frame) {
+                     return index != 0 &&
+                            (addressedTo(frame, std::uint8_t(index)) || addressedTo(frame, 'G'));
+                 });
          }},
-        {"Инициал.", 2, [this] { clickOnSelected("Button6", "master card"); }},
+        {"Инициал.", 2, [this] { clickOnSelected("initMasterCardButton", "master card"); }},
         {"Тест памяти", 2, [this] { memoryTest(); }},
         {"Тест передачи", 2, [this] { transferTest(); }},
-        {"close the transfer test's window", 2, [this] { program().progressDialog().close(); }},
-        {"Start", 5, click("Button10")},
-        {"Stop", 2, click("Button13")},
-        {"Очистить", 1, click("Button11")},
+        {"close the transfer test's window", 2,
+         [this] { program().restartWaitAndTransferTestDialog().close(); }},
+        {"Start", 5, click("startMonitorButton")},
+        {"Stop", 2, click("stopMonitorButton")},
+        {"Очистить", 1, click("clearMonitorButton")},
         {"Send Str", 3,
          [this] {
-             find<QLineEdit>("Edit11")->setText(
-                 pick<QString>({QStringLiteral("яяяя"), QStringLiteral("яяяяGG1?"),
-                                QStringLiteral("яяяяHH+?"), QStringLiteral("abc"), QString()}));
+             find<QLineEdit>("textToSendEdit")
+                 ->setText(
+                     pick<QString>({QStringLiteral("яяяя"), QStringLiteral("яяяяGG1?"),
+                                    QStringLiteral("яяяяHH+?"), QStringLiteral("abc"), QString()}));
              if (chance(0.2)) {
-                 find<QAction>("N4")->trigger();
+                 find<QAction>("actionAddCheckByte")->trigger();
              }
-             clickLineControl(QStringLiteral("Send Str"), find<QPushButton>("Button12"),
+             clickLineControl(QStringLiteral("Send Str"), find<QPushButton>("sendTextButton"),
                               [](const QByteArray&) { return true; });
          }},
         {"Send File", 2, [this] { sendFile(); }},
         {"choose an index", 8, [this] { chooseIndex(true); }},
-        {"default index box", 3, click("CheckBox3")},
-        {"answer sensors box", 2, click("CheckBox26")},
-        {"off-line mode box", 2, click("CheckBox2")},
-        {"autonomous mode box", 2, click("CheckBox5")},
+        {"default index box", 3, click("defaultIndexBox")},
+        {"answer sensors box", 2, click("answerSensorsBox")},
+        {"off-line mode box", 2, click("offlineModeBox")},
+        {"autonomous mode box", 2, click("autonomousModeBox")},
         {"port dialog", 2, [this] { portDialog(); }},
         {"About", 1,
          [this] {
@@ -492,13 +497,13 @@ void Monkey::addActions() {
         {"configurator", 1,
          [this] {
              ConfiguratorDialog& configurator = program().configuratorDialog();
-             find<QPushButton>("Button17")->click();
+             find<QPushButton>("configuratorButton")->click();
              if (chance(0.5)) {
-                 auto* presets = configurator.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+                 auto* presets = configurator.findChild<QComboBox*>(QStringLiteral("presetList"));
                  presets->setCurrentIndex(between(0, presets->count() - 1));
-                 configurator.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+                 configurator.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
              }
-             configurator.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+             configurator.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
          }},
         {"scan", 3, [this] { scan(); }},
         {"double click on a found terminal", 2,
@@ -548,7 +553,8 @@ void Monkey::planIntervention(int lastFrame, const std::function<void()>& ownSto
         [this] { chooseIndex(false); },
         [this] {
             find<QAbstractButton>(
-                pick<const char*>({"Button3", "Button1", "CheckBox3", "Button10", "Button12"}))
+                pick<const char*>({"readSettingsButton", "setIndexButton", "defaultIndexBox",
+                                   "startMonitorButton", "sendTextButton"}))
                 ->click();
         },
         [this] {
@@ -557,7 +563,7 @@ void Monkey::planIntervention(int lastFrame, const std::function<void()>& ownSto
             ticksMustWait_ = false;
         },
         [this] { injectNoise(0); },
-        [this] { find<QPushButton>("Button13")->click(); },
+        [this] { find<QPushButton>("stopMonitorButton")->click(); },
     };
     if (ownStop) {
         choices.insert(choices.end(), 3, ownStop);
@@ -566,8 +572,8 @@ void Monkey::planIntervention(int lastFrame, const std::function<void()>& ownSto
 }
 
 void Monkey::chooseIndex(bool asTheUser) {
-    auto* hexList = find<QComboBox>("ComboBox1");
-    auto* charList = find<QComboBox>("ComboBox2");
+    auto* hexList = find<QComboBox>("hexList");
+    auto* charList = find<QComboBox>("charList");
     if (asTheUser && !hexList->isEnabled()) {
         return;
     }
@@ -593,7 +599,7 @@ void Monkey::chooseIndex(bool asTheUser) {
 
 void Monkey::transferTest() {
     const int index = indexSelected();
-    ProgressDialog& progress = program().progressDialog();
+    RestartWaitAndTransferTestDialog& progress = program().restartWaitAndTransferTestDialog();
     // Mostly stopped by closing its window at some frame; a few go the whole way.
     operation_ = onIndex("transfer test", index);
     belongs_ = [index](const QByteArray& frame) {
@@ -605,7 +611,7 @@ void Monkey::transferTest() {
     } else if (chance(0.3)) {
         planIntervention(3000, [&progress] { progress.close(); });
     }
-    find<QPushButton>("Button18")->click();
+    find<QPushButton>("transferTestButton")->click();
     if (chance(0.8)) {
         progress.close();
     }
@@ -613,12 +619,12 @@ void Monkey::transferTest() {
 
 void Monkey::memoryTest() {
     if (chance(0.5)) {
-        find<QRadioButton>(chance(0.5) ? "RadioButton1" : "RadioButton2")->click();
+        find<QRadioButton>(chance(0.5) ? "smallMemoryButton" : "largeMemoryButton")->click();
     }
     const int index = indexSelected();
     MemoryTestDialog& testing = program().memoryTestDialog();
     clickLineControl(
-        onIndex("memory test", index), find<QPushButton>("Button15"),
+        onIndex("memory test", index), find<QPushButton>("memoryTestButton"),
         [index](const QByteArray& frame) {
             return index != 0 && addressedTo(frame, std::uint8_t(index));
         },
@@ -642,9 +648,9 @@ void Monkey::sendFile() {
         fixture_.fileChooser.answer = file.fileName();
     }
     clickLineControl(
-        QStringLiteral("Send File"), find<QPushButton>("Button14"),
-        [](const QByteArray&) { return true; }, [this] { find<QPushButton>("Button13")->click(); },
-        4);
+        QStringLiteral("Send File"), find<QPushButton>("sendFileButton"),
+        [](const QByteArray&) { return true; },
+        [this] { find<QPushButton>("stopMonitorButton")->click(); }, 4);
 }
 
 void Monkey::scan() {
@@ -707,8 +713,7 @@ void Monkey::portDialog() {
     PortDialog& dialog = program().portDialog();
     dialog.open();
     if (chance(0.8)) {
-        dialog.findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(between(1, 4)))
-            ->click();
+        dialog.findChild<QRadioButton*>(QStringLiteral("com%1Button").arg(between(1, 4)))->click();
     }
     if (chance(0.3)) {
         dialog.reject();
@@ -855,7 +860,7 @@ void Monkey::frameWritten(const QByteArray& bytes) {
     if (!belongs_(bytes)) {
         fail(QStringLiteral("%1 sent %2, which is not its frame (selection %3, last index %4)")
                  .arg(operation_, sim::describeCheckedBytes(bytes),
-                      find<QComboBox>("ComboBox1")->currentText())
+                      find<QComboBox>("hexList")->currentText())
                  .arg(window().lastIndex(), 0, 16));
         return;
     }

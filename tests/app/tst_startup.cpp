@@ -22,7 +22,7 @@ const QString NoPortCaption = QStringLiteral("Kalvor: Выберите порт!
 
 QRadioButton* portButton(ProgramFixture& fixture, int number) {
     return fixture.program->portDialog().findChild<QRadioButton*>(
-        QStringLiteral("RadioButton%1").arg(number));
+        QStringLiteral("com%1Button").arg(number));
 }
 
 QList<bool> portButtonsChecked(ProgramFixture& fixture) {
@@ -66,32 +66,32 @@ void StartupTest::firstRunShowsTheLockedSelectionAndNoPort() {
     QVERIFY(!fixture.line.isOpen());
     QCOMPARE(portButtonsChecked(fixture), (QList<bool>{false, false, false, false}));
 
-    QVERIFY(!fixture.find<QPushButton>("Button13")->isEnabled());
-    auto* pane = fixture.find<TrafficTextWidget>("RichEdit1");
+    QVERIFY(!fixture.find<QPushButton>("stopMonitorButton")->isEnabled());
+    auto* pane = fixture.find<TrafficTextWidget>("trafficPane");
     QCOMPARE(pane->characterCount(), qint64(0));
     QVERIFY(!pane->isEnabled());
     QCOMPARE(fieldBackground(pane), systemMenuColour());
-    QVERIFY(fixture.find<QRadioButton>("RadioButton1")->isChecked());
-    QVERIFY(!fixture.find<QAction>("N4")->isChecked());
+    QVERIFY(fixture.find<QRadioButton>("smallMemoryButton")->isChecked());
+    QVERIFY(!fixture.find<QAction>("actionAddCheckByte")->isChecked());
 
-    auto* hexList = fixture.find<QComboBox>("ComboBox1");
-    auto* charList = fixture.find<QComboBox>("ComboBox2");
+    auto* hexList = fixture.find<QComboBox>("hexList");
+    auto* charList = fixture.find<QComboBox>("charList");
     QCOMPARE(hexList->currentText(), QStringLiteral("47"));
     QCOMPARE(charList->currentText(), QStringLiteral("G"));
     QVERIFY(!hexList->isEnabled());
     QVERIFY(!charList->isEnabled());
-    QVERIFY(!fixture.find<QPushButton>("Button1")->isEnabled());
-    QVERIFY(!fixture.find<QPushButton>("Button2")->isEnabled());
+    QVERIFY(!fixture.find<QPushButton>("setIndexButton")->isEnabled());
+    QVERIFY(!fixture.find<QPushButton>("cancelIndexButton")->isEnabled());
     QCOMPARE(window.indexSelector().lastIndex(), 0x47);
 
-    QVERIFY(!fixture.find<QCheckBox>("CheckBox2")->isChecked());
-    QVERIFY(!fixture.find<QCheckBox>("CheckBox5")->isEnabled());
-    QVERIFY(!fixture.find<QCheckBox>("CheckBox21")->isEnabled());
-    for (const char* name : {"Edit7", "Edit8", "Edit9"}) {
+    QVERIFY(!fixture.find<QCheckBox>("offlineModeBox")->isChecked());
+    QVERIFY(!fixture.find<QCheckBox>("autonomousModeBox")->isEnabled());
+    QVERIFY(!fixture.find<QCheckBox>("autoOfflineChangeBox")->isEnabled());
+    for (const char* name : {"masterCardEdit", "cardWaitTimeEdit", "memoryEraseTimeEdit"}) {
         QVERIFY(!fixture.find<QLineEdit>(name)->isEnabled());
         QCOMPARE(fieldBackground(fixture.find<QLineEdit>(name)), systemMenuColour());
     }
-    for (const char* name : {"Button6", "Button8", "Button9"}) {
+    for (const char* name : {"initMasterCardButton", "readOfflineButton", "writeOfflineButton"}) {
         QVERIFY(!fixture.find<QPushButton>(name)->isEnabled());
     }
 }
@@ -138,7 +138,7 @@ void StartupTest::storedPortAtStartup() {
 void StartupTest::okStoresAPortThatOpened() {
     ProgramFixture fixture(QStringLiteral("COM1"));
     QTest::mouseClick(portButton(fixture, 3), Qt::LeftButton);
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
 
     QCOMPARE(fixture.line.openPort(), QStringLiteral("COM3"));
     QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM3, 9600"));
@@ -154,7 +154,7 @@ void StartupTest::okStoresAPortThatOpened() {
     QVERIFY(fixture.notifier.messages.isEmpty());
 
     // OK again with the same port closes it and opens it anew.
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QCOMPARE(fixture.line.openPort(), QStringLiteral("COM3"));
     QVERIFY(fixture.notifier.messages.isEmpty());
 }
@@ -163,7 +163,7 @@ void StartupTest::okWithAPortThatFailsClosesTheOldOneAndKeepsTheStore() {
     ProgramFixture fixture(QStringLiteral("COM1"));
     fixture.line.setPortBusy(QStringLiteral("COM4"), true);
     QTest::mouseClick(portButton(fixture, 4), Qt::LeftButton);
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
 
     QCOMPARE(fixture.notifier.messages, QStringList{"COM4 UNABLE!"});
     QCOMPARE(portButtonsChecked(fixture), (QList<bool>{false, false, false, false}));
@@ -178,7 +178,7 @@ void StartupTest::okWithAPortThatFailsClosesTheOldOneAndKeepsTheStore() {
 
 void StartupTest::okWithoutAChoiceAsksForOne() {
     ProgramFixture fixture(QString{});
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QCOMPARE(fixture.notifier.messages, QStringList{"Выберите порт!"});
     QCOMPARE(fixture.window().windowTitle(), NoPortCaption);
     QVERIFY(!fixture.line.isOpen());
@@ -187,11 +187,11 @@ void StartupTest::okWithoutAChoiceAsksForOne() {
 void StartupTest::cancelKeepsTheOpenPortAndTheChoice() {
     ProgramFixture fixture(QStringLiteral("COM2"));
     QTest::mouseClick(portButton(fixture, 1), Qt::LeftButton);
-    clickDialogButton(fixture, "Button3");
+    clickDialogButton(fixture, "cancelButton");
     QCOMPARE(fixture.line.openPort(), QStringLiteral("COM2"));
     QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM2, 9600"));
 
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QCOMPARE(fixture.line.openPort(), QStringLiteral("COM1"));
     QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
              QStringLiteral("COM1"));
@@ -200,26 +200,26 @@ void StartupTest::cancelKeepsTheOpenPortAndTheChoice() {
 void StartupTest::comNamesMapToDevicesThatOkStores() {
     ProgramFixture fixture(QStringLiteral("COM1"));
     PortDialog& dialog = fixture.program->portDialog();
-    auto* device1 = dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel1"));
-    auto* device4 = dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel4"));
+    auto* device1 = dialog.findChild<QLabel*>(QStringLiteral("com1DeviceLabel"));
+    auto* device4 = dialog.findChild<QLabel*>(QStringLiteral("com4DeviceLabel"));
     QCOMPARE(device1->text(), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(device4->text(), QStringLiteral("/dev/ttyS3"));
 
     QTest::mouseClick(portButton(fixture, 2), Qt::LeftButton);
-    auto* deviceList = dialog.findChild<QComboBox*>(QStringLiteral("DeviceCombo"));
+    auto* deviceList = dialog.findChild<QComboBox*>(QStringLiteral("deviceList"));
     QCOMPARE(deviceList->currentText(), QStringLiteral("/dev/ttyS1"));
     deviceList->setEditText(QStringLiteral("/dev/pts/7"));
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QCOMPARE(fixture.storedValue(QStringLiteral("Ports/COM2")).toString(),
              QStringLiteral("/dev/pts/7"));
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel2"))->text(),
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("com2DeviceLabel"))->text(),
              QStringLiteral("/dev/pts/7"));
 
     // A device typed for a port that then fails to open is not kept.
     fixture.line.setPortBusy(QStringLiteral("COM3"), true);
     QTest::mouseClick(portButton(fixture, 3), Qt::LeftButton);
     deviceList->setEditText(QStringLiteral("/dev/pts/9"));
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QVERIFY(!fixture.storedValue(QStringLiteral("Ports/COM3")).isValid());
 }
 
@@ -230,13 +230,13 @@ void StartupTest::aDeviceGivenForTheRunOpensAndIsNotStored() {
     QVERIFY(fixture.line.isOpen());
     QCOMPARE(portButtonsChecked(fixture), (QList<bool>{true, false, false, false}));
     PortDialog& dialog = fixture.program->portDialog();
-    auto* device1 = dialog.findChild<QLabel*>(QStringLiteral("DeviceLabel1"));
+    auto* device1 = dialog.findChild<QLabel*>(QStringLiteral("com1DeviceLabel"));
     QCOMPARE(device1->text(), QStringLiteral("/dev/pts/5"));
     QCOMPARE(openSettingsStore(QStringLiteral("Software\\Kalvor"))->allKeys(), QStringList());
 
     // A port the user chooses is stored as ever, and the run's device no longer stands in.
     QTest::mouseClick(portButton(fixture, 2), Qt::LeftButton);
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM2, 9600"));
     QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
              QStringLiteral("COM2"));
@@ -275,8 +275,7 @@ void StartupTest::aPortThatFailsSaysWhy() {
     QFETCH(int, failure);
     QFETCH(QString, reason);
     const auto shown = [](ProgramFixture& fixture) {
-        return fixture.program->portDialog().findChild<QLabel*>(
-            QStringLiteral("DeviceFailureLabel"));
+        return fixture.program->portDialog().findChild<QLabel*>(QStringLiteral("openFailureLabel"));
     };
 
     // At start-up, the stored port.
@@ -292,12 +291,12 @@ void StartupTest::aPortThatFailsSaysWhy() {
     // Chosen in the dialog: the message keeps its text, the reason shows under the device.
     fixture.clearRecords();
     QTest::mouseClick(portButton(fixture, 3), Qt::LeftButton);
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QCOMPARE(fixture.notifier.messages, QStringList{"COM3 UNABLE!"});
     QCOMPARE(shown(fixture)->text(), reason);
     fixture.line.setPortFailure(QStringLiteral("COM3"), OpenFailure::None);
     QTest::mouseClick(portButton(fixture, 3), Qt::LeftButton);
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QCOMPARE(shown(fixture)->text(), QString());
     QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM3, 9600"));
 }
@@ -312,7 +311,7 @@ void StartupTest::aLostPortIsToldAndReopensWhenItsDeviceReturns() {
         fixture.line.setWriteHook({});
     });
     const std::int64_t before = fixture.line.nowUs();
-    fixture.find<QPushButton>("Button3")->click();
+    fixture.find<QPushButton>("readSettingsButton")->click();
 
     // The read ends at once on its failure path, then the loss is told, naming the device.
     QVERIFY(fixture.line.nowUs() - before < 100'000);
@@ -332,9 +331,9 @@ void StartupTest::aLostPortIsToldAndReopensWhenItsDeviceReturns() {
     fixture.window().reopenLostPort();
     QCOMPARE(fixture.line.openPort(), QStringLiteral("COM1"));
     QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
-    fixture.find<QPushButton>("Button3")->click();
+    fixture.find<QPushButton>("readSettingsButton")->click();
     QCOMPARE(fixture.notifier.messages, QStringList{});
-    QCOMPARE(fixture.find<QLineEdit>("Edit2")->text(), QStringLiteral("b4.2"));
+    QCOMPARE(fixture.find<QLineEdit>("versionEdit")->text(), QStringLiteral("b4.2"));
 }
 
 void StartupTest::anUnreadableStoreIsKeptAndReported() {
@@ -359,7 +358,7 @@ void StartupTest::anUnreadableStoreIsKeptAndReported() {
 
     // A later choice is stored anew, and the copy stays.
     QTest::mouseClick(portButton(fixture, 2), Qt::LeftButton);
-    clickDialogButton(fixture, "Button2");
+    clickDialogButton(fixture, "okButton");
     QCOMPARE(fixture.storedValue(QStringLiteral("ComSettings/Port")).toString(),
              QStringLiteral("COM2"));
     QVERIFY(QFile::exists(storePath + QStringLiteral(".unreadable")));

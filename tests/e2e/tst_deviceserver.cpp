@@ -6,7 +6,7 @@
 #include "Ser2NetProcess.h"
 #include "SimulatedLine.h"
 #include "SimulatorProcess.h"
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <QCheckBox>
@@ -40,8 +40,8 @@ speed_t speedOf(const QString& device) {
 }
 
 QString modelShown(RealLineProgram& program) {
-    return program.find<QLineEdit>("Edit1")->text() + QLatin1Char(' ') +
-           program.find<QLineEdit>("Edit2")->text();
+    return program.find<QLineEdit>("modelEdit")->text() + QLatin1Char(' ') +
+           program.find<QLineEdit>("versionEdit")->text();
 }
 
 qsizetype linesContaining(const QString& log, const QString& text) {
@@ -81,7 +81,7 @@ void DeviceServerTest::theServersPortIsSetOnlyOverRfc2217() {
     // ser2net opens the device when the connection comes and restores it when it goes, so the
     // speed is looked at while Kalvor is connected.
     QCOMPARE(speedOf(simulator.devicePath()), speed);
-    program.click("Button3");
+    program.click("readSettingsButton");
     QCOMPARE(program.notifier.messages, QStringList{});
     QCOMPARE(modelShown(program), QStringLiteral("ЛИРС2-3К b4.2"));
 }
@@ -92,16 +92,16 @@ void DeviceServerTest::aSensorPacketFullOfIacCrossesTelnetExactly() {
                        {"--terminal", "G:15", "--sensor-packets", "0.3", "--sensor-data", "FF"});
     QVERIFY(!line.device().isEmpty());
     RealLineProgram program(line.device());
-    program.find<QCheckBox>("CheckBox26")->setChecked(true);
-    program.click("Button10");
+    program.find<QCheckBox>("answerSensorsBox")->setChecked(true);
+    program.click("startMonitorButton");
 
     // The packet is recognised only with exactly one data byte, and the acknowledgement's
     // preamble is heard only if it came through undoubled.
     const QString acknowledged =
         QStringLiteral("G heard <FF><FF><FF><FF>GG+?<14>: acknowledge, answered \"$?\"");
     QTRY_VERIFY_WITH_TIMEOUT(linesContaining(line.simulator().log(), acknowledged) >= 2, 5'000);
-    program.click("Button13");
-    auto* pane = program.find<TrafficTextWidget>("RichEdit1");
+    program.click("stopMonitorButton");
+    auto* pane = program.find<TrafficTextWidget>("trafficPane");
     QVERIFY(pane->text(0, pane->characterCount()).contains(QStringLiteral("яяяяGGя?")));
 }
 
@@ -142,7 +142,7 @@ void DeviceServerTest::aStoppedServerIsToldAndReconnectsByItself() {
     QCOMPARE(program.window().windowTitle(), PortCaption);
 
     // The server goes in the middle of a transfer test: told as an unplugged adapter is.
-    program.find<QPushButton>("Button18")->click();
+    program.find<QPushButton>("transferTestButton")->click();
     QTest::qWait(1'000);
     stopServer();
     QTRY_COMPARE_WITH_TIMEOUT(program.window().windowTitle(), NoPortCaption, 1'000);
@@ -152,14 +152,14 @@ void DeviceServerTest::aStoppedServerIsToldAndReconnectsByItself() {
                           QStringLiteral("Связь с портом COM1 (%1) потеряна! Порт откроется сам, "
                                          "когда устройство вернётся.")
                               .arg(address)}));
-    program.program->progressDialog().close();
+    program.program->restartWaitAndTransferTestDialog().close();
 
     // Back again: the port opens by itself, and a read works.
     QVERIFY(startServer());
     QTRY_COMPARE_WITH_TIMEOUT(program.window().windowTitle(), PortCaption, 10'000);
     program.waitForLineWork();
     program.notifier.messages.clear();
-    program.click("Button3");
+    program.click("readSettingsButton");
     QCOMPARE(program.notifier.messages, QStringList{});
     QCOMPARE(modelShown(program), QStringLiteral("ЛИРС2-3К b4.2"));
 }

@@ -9,7 +9,7 @@
 #include "serial/PortStore.h"
 #include "ui/IndexSelector.h"
 #include "ui/MemoryTestDialog.h"
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <QCheckBox>
@@ -36,13 +36,34 @@ namespace {
 const QString SettingsLoaded =
     QStringLiteral("Установки з") + QLatin1Char('a') + QStringLiteral("гружены в терминал!");
 
-const QStringList SettingsEdits = {"Edit3", "Edit4", "Edit5", "Edit6", "Edit10"};
-const QStringList SettingsBoxes = {
-    "CheckBox1",  "CheckBox2",  "CheckBox5",  "CheckBox21", "CheckBox22", "CheckBox23",
-    "CheckBox4",  "CheckBox6",  "CheckBox7",  "CheckBox8",  "CheckBox9",  "CheckBox10",
-    "CheckBox11", "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16",
-    "CheckBox17", "CheckBox18", "CheckBox19", "CheckBox20", "CheckBox24", "CheckBox25",
-    "CheckBox27", "CheckBox28"};
+const QStringList SettingsEdits = {"relay1TimeEdit", "relay2TimeEdit", "prohibitionEdit",
+                                   "relay3TimeEdit", "relay4TimeEdit"};
+const QStringList SettingsBoxes = {"readerBlockingBox",
+                                   "offlineModeBox",
+                                   "autonomousModeBox",
+                                   "autoOfflineChangeBox",
+                                   "relay1OffBySensorBox",
+                                   "relay2OffBySensorBox",
+                                   "inputControl1Box",
+                                   "inputControl2Box",
+                                   "inputControl3Box",
+                                   "inputControl4Box",
+                                   "inputControl5Box",
+                                   "inputControl6Box",
+                                   "inputControl7Box",
+                                   "inputControl8Box",
+                                   "inputPoll1Box",
+                                   "inputPoll2Box",
+                                   "inputPoll3Box",
+                                   "inputPoll4Box",
+                                   "inputPoll5Box",
+                                   "inputPoll6Box",
+                                   "inputPoll7Box",
+                                   "inputPoll8Box",
+                                   "siren1Box",
+                                   "siren2Box",
+                                   "door1Box",
+                                   "door2Box"};
 
 QStringList texts(RealLineProgram& program, const QStringList& edits) {
     QStringList shown;
@@ -64,8 +85,8 @@ QStringList ticked(RealLineProgram& program) {
 
 // Frees the selection and picks an index from the hex list, as the user would.
 void select(RealLineProgram& program, const QString& hex) {
-    program.find<QCheckBox>("CheckBox3")->click();
-    auto* hexList = program.find<QComboBox>("ComboBox1");
+    program.find<QCheckBox>("defaultIndexBox")->click();
+    auto* hexList = program.find<QComboBox>("hexList");
     hexList->setCurrentIndex(hexList->findText(hex));
 }
 
@@ -187,22 +208,23 @@ void EndToEndTest::settingsReadThenWriteWithReadBack() {
     QCOMPARE(program.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
 
     // A door controller as it leaves the factory.
-    program.click("Button3");
+    program.click("readSettingsButton");
     QCOMPARE(program.notifier.messages, QStringList{});
-    QCOMPARE(texts(program, {"Edit1", "Edit2"}), (QStringList{"ЛИРС2-3К", "b4.2"}));
+    QCOMPARE(texts(program, {"modelEdit", "versionEdit"}), (QStringList{"ЛИРС2-3К", "b4.2"}));
     QCOMPARE(texts(program, SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
-    QCOMPARE(ticked(program), (QStringList{"CheckBox1", "CheckBox2", "CheckBox17"}));
+    QCOMPARE(ticked(program),
+             (QStringList{"readerBlockingBox", "offlineModeBox", "inputPoll5Box"}));
 
-    typeInto(program, "Edit3", "35");
-    typeInto(program, "Edit10", "7");
-    program.find<QCheckBox>("CheckBox1")->click();
-    program.find<QCheckBox>("CheckBox6")->click();
-    program.click("Button4");
+    typeInto(program, "relay1TimeEdit", "35");
+    typeInto(program, "relay4TimeEdit", "7");
+    program.find<QCheckBox>("readerBlockingBox")->click();
+    program.find<QCheckBox>("inputControl2Box")->click();
+    program.click("writeSettingsButton");
 
     QCOMPARE(program.notifier.messages, QStringList{SettingsLoaded});
     // Read back from the terminal, not left over from the typing: the read clears them first.
     QCOMPARE(texts(program, SettingsEdits), (QStringList{"35", "20", "20", "20", "7"}));
-    QCOMPARE(ticked(program), (QStringList{"CheckBox2", "CheckBox6", "CheckBox17"}));
+    QCOMPARE(ticked(program), (QStringList{"offlineModeBox", "inputControl2Box", "inputPoll5Box"}));
     QVERIFY(simulator.stop());
     QVERIFY(simulator.log().contains(QStringLiteral(
         "GG!1023111412141340191018021A0016141707?<6A>: write 10=23 11=14 12=14 13=40 19=10 "
@@ -218,9 +240,9 @@ void EndToEndTest::aPortGivenOnTheCommandLineIsUsedAndNotStored() {
     RealLineProgram program(commandLine.options().portDevice, RealLineProgram::Port::ForThisRun);
     QCOMPARE(program.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
 
-    program.click("Button3");
+    program.click("readSettingsButton");
     QCOMPARE(program.notifier.messages, QStringList{});
-    QCOMPARE(texts(program, {"Edit1", "Edit2"}), (QStringList{"ЛИРС2-3К", "b4.2"}));
+    QCOMPARE(texts(program, {"modelEdit", "versionEdit"}), (QStringList{"ЛИРС2-3К", "b4.2"}));
     program.program.reset();
     QCOMPARE(openSettingsStore(QStringLiteral("Software\\Kalvor"))->allKeys(), QStringList());
     QVERIFY(!QFile::exists(program.settingsDir.filePath(QStringLiteral("Kalvor/Kalvor.conf"))));
@@ -233,18 +255,18 @@ void EndToEndTest::setIndexThenCancelIt() {
     RealLineProgram program(simulator.devicePath());
 
     select(program, QStringLiteral("48"));
-    program.click("Button1");
+    program.click("setIndexButton");
     QCOMPARE(program.notifier.messages, QStringList{"Индекс терминала установлен!"});
 
     QElapsedTimer cancelling;
     cancelling.start();
-    program.click("Button2");
+    program.click("cancelIndexButton");
     QCOMPARE(program.notifier.messages,
              (QStringList{"Индекс терминала установлен!", "Индекс терминала отменен!"}));
     QVERIFY2(cancelling.elapsed() >= 8'000, qPrintable(QString::number(cancelling.elapsed())));
-    QVERIFY(program.find<QCheckBox>("CheckBox3")->isChecked());
+    QVERIFY(program.find<QCheckBox>("defaultIndexBox")->isChecked());
     QCOMPARE(program.window().indexSelector().lastIndex(), 0x47);
-    QVERIFY(!program.program->progressDialog().isVisible());
+    QVERIFY(!program.program->restartWaitAndTransferTestDialog().isVisible());
 
     QVERIFY(simulator.stop());
     const QString log = simulator.log();
@@ -276,7 +298,7 @@ void EndToEndTest::memoryTest() {
 
     QElapsedTimer testing;
     testing.start();
-    program.click("Button15");
+    program.click("memoryTestButton");
     QCOMPARE(program.notifier.messages, QStringList{message});
     // The reply came when the terminal had finished, not before.
     QVERIFY2(testing.elapsed() >= 1'000, qPrintable(QString::number(testing.elapsed())));
@@ -296,7 +318,7 @@ void EndToEndTest::transferTestCountsWhatTheLineLost() {
     RealLineProgram program(line.device());
 
     select(program, QStringLiteral("48"));
-    program.click("Button18");
+    program.click("transferTestButton");
     QVERIFY(simulator.stop());
     const QString log = simulator.log();
     const qsizetype rejected = linesContaining(log, QStringLiteral("rejected by fault"));
@@ -306,17 +328,17 @@ void EndToEndTest::transferTestCountsWhatTheLineLost() {
     QCOMPARE(linesContaining(log, QStringLiteral("H heard <FF><FF><FF><FF>HH+?<14>: ")),
              3000 + rejected + unacknowledged);
 
-    ProgressDialog& window = program.program->progressDialog();
+    RestartWaitAndTransferTestDialog& window = program.program->restartWaitAndTransferTestDialog();
     QVERIFY(window.isVisible());
     QCOMPARE(window.windowTitle(), QStringLiteral("Тест передачи"));
     QCOMPARE(program.notifier.messages, QStringList{});
-    QCOMPARE(window.findChild<QLabel*>("Label1")->text(),
+    QCOMPARE(window.findChild<QLabel*>("line1Label")->text(),
              QStringLiteral("Непринятых посылок (#): %1").arg(rejected));
-    QCOMPARE(window.findChild<QLabel*>("Label2")->text(),
+    QCOMPARE(window.findChild<QLabel*>("line2Label")->text(),
              QStringLiteral("Испорченных посылок ( ): %1").arg(unacknowledged));
-    QVERIFY(!window.findChild<QLabel*>("Label2")->isHidden());
-    QVERIFY(!window.findChild<QLabel*>("Label3")->isHidden());
-    QCOMPARE(window.findChild<QProgressBar*>("ProgressBar1")->value(), 300);
+    QVERIFY(!window.findChild<QLabel*>("line2Label")->isHidden());
+    QVERIFY(!window.findChild<QLabel*>("errorsLabel")->isHidden());
+    QCOMPARE(window.findChild<QProgressBar*>("transferProgressBar")->value(), 300);
 
     QTest::keyClick(&window, Qt::Key_Return);
     QVERIFY(!window.isVisible());
@@ -326,17 +348,17 @@ void EndToEndTest::theWindowAnswersWhileTheLineWorks() {
     SimulatorProcess simulator({"--terminal", "G:15", "--restart-time", "1"});
     QVERIFY(!simulator.devicePath().isEmpty());
     RealLineProgram program(simulator.devicePath());
-    auto* read = program.find<QPushButton>("Button3");
+    auto* read = program.find<QPushButton>("readSettingsButton");
 
     // The 8-second restart wait of the factory settings.
     {
         WindowProbe probe(program.window());
         QElapsedTimer clicking;
         clicking.start();
-        program.find<QPushButton>("Button16")->click();
+        program.find<QPushButton>("resetToFactoryButton")->click();
         QVERIFY2(clicking.elapsed() < 100, qPrintable(QString::number(clicking.elapsed())));
         QTest::qWait(2'000);
-        QVERIFY(program.program->progressDialog().isVisible());
+        QVERIFY(program.program->restartWaitAndTransferTestDialog().isVisible());
         // A click on "Читать" meanwhile is not done, now or afterwards.
         QVERIFY(!read->isEnabled());
         QTest::mouseClick(read, Qt::LeftButton);
@@ -351,15 +373,16 @@ void EndToEndTest::theWindowAnswersWhileTheLineWorks() {
     // The transfer test, stopped by closing its window a second in.
     {
         WindowProbe probe(program.window());
-        program.find<QPushButton>("Button18")->click();
+        program.find<QPushButton>("transferTestButton")->click();
         QTest::qWait(1'000);
-        ProgressDialog& window = program.program->progressDialog();
+        RestartWaitAndTransferTestDialog& window =
+            program.program->restartWaitAndTransferTestDialog();
         window.close();
         program.waitForLineWork();
         probe.stop();
         QVERIFY2(probe.longestMs() < 100, qPrintable(QString::number(probe.longestMs())));
         QVERIFY(window.isVisible());
-        QCOMPARE(window.findChild<QLabel*>("Label1")->text(),
+        QCOMPARE(window.findChild<QLabel*>("line1Label")->text(),
                  QStringLiteral("Непринятых посылок (#): 0"));
         window.close();
         QVERIFY(!window.isVisible());
@@ -384,7 +407,7 @@ void EndToEndTest::aLostLineIsToldAndComesBackByItself() {
     RealLineProgram program(link);
     QCOMPARE(program.window().windowTitle(), QStringLiteral("Kalvor: COM1, 9600"));
 
-    program.find<QPushButton>("Button18")->click();
+    program.find<QPushButton>("transferTestButton")->click();
     QTest::qWait(1'000);
     simulator->kill();
     QElapsedTimer lost;
@@ -398,7 +421,7 @@ void EndToEndTest::aLostLineIsToldAndComesBackByItself() {
                           QStringLiteral("Связь с портом COM1 (%1) потеряна! Порт откроется сам, "
                                          "когда устройство вернётся.")
                               .arg(link)}));
-    program.program->progressDialog().close();
+    program.program->restartWaitAndTransferTestDialog().close();
 
     // Nothing spins on the lost device.
     rusage before{};
@@ -421,21 +444,21 @@ void EndToEndTest::aLostLineIsToldAndComesBackByItself() {
                               5'000);
     program.waitForLineWork();
     program.notifier.messages.clear();
-    program.click("Button3");
+    program.click("readSettingsButton");
     QCOMPARE(program.notifier.messages, QStringList{});
-    QCOMPARE(texts(program, {"Edit1", "Edit2"}), (QStringList{"ЛИРС2-3К", "b4.2"}));
+    QCOMPARE(texts(program, {"modelEdit", "versionEdit"}), (QStringList{"ЛИРС2-3К", "b4.2"}));
 }
 
 void EndToEndTest::aReadUnderEndlessNoiseEndsWithinItsBound() {
     SimulatorProcess simulator({"--terminal", "G:15", "--noise", "0.002"});
     QVERIFY(!simulator.devicePath().isEmpty());
     RealLineProgram program(simulator.devicePath());
-    program.click("Button10");
+    program.click("startMonitorButton");
 
     // Five answer waits and the reply wait are the most it may take.
     QElapsedTimer reading;
     reading.start();
-    program.click("Button3");
+    program.click("readSettingsButton");
     QVERIFY2(reading.elapsed() < 5 * 500 + 6'000 + 1'000,
              qPrintable(QString::number(reading.elapsed())));
     QCOMPARE(program.notifier.messages.size(), 1);
@@ -444,10 +467,10 @@ void EndToEndTest::aReadUnderEndlessNoiseEndsWithinItsBound() {
              qPrintable(program.notifier.messages.first()));
 
     // The monitor carries on with the noise.
-    auto* pane = program.find<TrafficTextWidget>("RichEdit1");
+    auto* pane = program.find<TrafficTextWidget>("trafficPane");
     const qint64 shown = pane->characterCount();
     QTRY_VERIFY_WITH_TIMEOUT(pane->characterCount() > shown + 20, 3'000);
-    program.click("Button13");
+    program.click("stopMonitorButton");
 }
 
 QTEST_MAIN(EndToEndTest)

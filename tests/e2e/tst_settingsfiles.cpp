@@ -16,13 +16,34 @@ using namespace kalvor;
 namespace {
 const QString SettingsLoaded =
     QStringLiteral("Установки з") + QLatin1Char('a') + QStringLiteral("гружены в терминал!");
-const QStringList Edits = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit10"};
-const QStringList Boxes = {"CheckBox1",  "CheckBox2",  "CheckBox5",  "CheckBox21", "CheckBox22",
-                           "CheckBox23", "CheckBox24", "CheckBox25", "CheckBox27", "CheckBox28",
-                           "CheckBox4",  "CheckBox6",  "CheckBox7",  "CheckBox8",  "CheckBox9",
-                           "CheckBox10", "CheckBox11", "CheckBox12", "CheckBox13", "CheckBox14",
-                           "CheckBox15", "CheckBox16", "CheckBox17", "CheckBox18", "CheckBox19",
-                           "CheckBox20"};
+const QStringList Edits = {"modelEdit",       "versionEdit",    "relay1TimeEdit", "relay2TimeEdit",
+                           "prohibitionEdit", "relay3TimeEdit", "relay4TimeEdit"};
+const QStringList Boxes = {"readerBlockingBox",
+                           "offlineModeBox",
+                           "autonomousModeBox",
+                           "autoOfflineChangeBox",
+                           "relay1OffBySensorBox",
+                           "relay2OffBySensorBox",
+                           "siren1Box",
+                           "siren2Box",
+                           "door1Box",
+                           "door2Box",
+                           "inputControl1Box",
+                           "inputControl2Box",
+                           "inputControl3Box",
+                           "inputControl4Box",
+                           "inputControl5Box",
+                           "inputControl6Box",
+                           "inputControl7Box",
+                           "inputControl8Box",
+                           "inputPoll1Box",
+                           "inputPoll2Box",
+                           "inputPoll3Box",
+                           "inputPoll4Box",
+                           "inputPoll5Box",
+                           "inputPoll6Box",
+                           "inputPoll7Box",
+                           "inputPoll8Box"};
 
 QStringList shown(RealLineProgram& program) {
     QStringList state;
@@ -51,35 +72,37 @@ void SettingsFilesRealTimeTest::aFileCarriesSettingsToAnotherTerminal() {
 
     // The old controller holds settings of its own, not the factory's.
     for (const auto& [edit, text] :
-         {std::pair{"Edit3", "31"}, std::pair{"Edit4", "32"}, std::pair{"Edit5", "33"},
-          std::pair{"Edit6", "34"}, std::pair{"Edit10", "35"}}) {
+         {std::pair{"relay1TimeEdit", "31"}, std::pair{"relay2TimeEdit", "32"},
+          std::pair{"prohibitionEdit", "33"}, std::pair{"relay3TimeEdit", "34"},
+          std::pair{"relay4TimeEdit", "35"}}) {
         program.find<QLineEdit>(edit)->setText(QString::fromLatin1(text));
     }
-    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox8", "CheckBox15", "CheckBox24"}) {
+    for (const char* box : {"readerBlockingBox", "offlineModeBox", "inputControl4Box",
+                            "inputPoll3Box", "siren1Box"}) {
         program.find<QCheckBox>(box)->click();
     }
-    program.click("Button4");
+    program.click("writeSettingsButton");
     QCOMPARE(program.notifier.messages, QStringList{SettingsLoaded});
     program.notifier.messages.clear();
 
-    program.click("Button3");
+    program.click("readSettingsButton");
     const QStringList old = shown(program);
-    QVERIFY2(old.contains(QStringLiteral("Edit3=31")), qPrintable(old.join(u' ')));
+    QVERIFY2(old.contains(QStringLiteral("relay1TimeEdit=31")), qPrintable(old.join(u' ')));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("door-7.kalvor.json"));
     program.fileChooser.saveAnswer = {path, settingsFileFilter()};
     program.find<QAction>("actionSaveSettings")->trigger();
-    program.click("Button5");
+    program.click("clearSettingsButton");
     QVERIFY(shown(program) != old);
 
     program.fileChooser.answer = path;
     program.find<QAction>("actionLoadSettings")->trigger();
-    program.find<QCheckBox>("CheckBox3")->click();
-    auto* hexList = program.find<QComboBox>("ComboBox1");
+    program.find<QCheckBox>("defaultIndexBox")->click();
+    auto* hexList = program.find<QComboBox>("hexList");
     hexList->setCurrentIndex(hexList->findText(QStringLiteral("48")));
-    program.click("Button4");
+    program.click("writeSettingsButton");
     QCOMPARE(program.notifier.messages, QStringList{SettingsLoaded});
-    program.click("Button3");
+    program.click("readSettingsButton");
     QCOMPARE(shown(program), old);
     QCOMPARE(program.notifier.messages, QStringList{SettingsLoaded});
 }

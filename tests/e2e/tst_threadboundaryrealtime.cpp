@@ -4,7 +4,7 @@
 #include "RealLineProgram.h"
 #include "SimulatorProcess.h"
 #include "serial/PortStore.h"
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,10 +41,10 @@ void ThreadBoundaryRealTimeTest::sensorPacketsAreAnsweredWhileAMessageBoxIsOpen(
         {"--terminal", "G:15", "--terminal", "H:15", "--sensor-packets", "H:0.5"});
     QVERIFY(!simulator.devicePath().isEmpty());
     RealLineProgram program(simulator.devicePath());
-    program.find<QCheckBox>("CheckBox26")->setChecked(true);
-    program.click("Button10");
+    program.find<QCheckBox>("answerSensorsBox")->setChecked(true);
+    program.click("startMonitorButton");
     // The fields hold what the write sends.
-    program.click("Button3");
+    program.click("readSettingsButton");
 
     // The user leaves the box open for three seconds; the window goes on meanwhile.
     qsizetype linesBeforeTheBox = 0;
@@ -54,13 +54,13 @@ void ThreadBoundaryRealTimeTest::sensorPacketsAreAnsweredWhileAMessageBoxIsOpen(
         QTest::qWait(3000);
         linesAfterTheBox = logLines(simulator).size();
     };
-    program.click("Button4");
+    program.click("writeSettingsButton");
     // Spelt with a Latin 'a' after the first "з".
     QCOMPARE(program.notifier.messages,
              QStringList{QStringLiteral("Установки з") + QLatin1Char('a') +
                          QStringLiteral("гружены в терминал!")});
     QTest::qWait(500);
-    program.click("Button13");
+    program.click("stopMonitorButton");
     QVERIFY(simulator.stop());
 
     // Every packet sent while the box was open was answered before the next one came.
@@ -91,8 +91,8 @@ void ThreadBoundaryRealTimeTest::closingDuringAnOperationEndsWithinASecond() {
     program.window().show();
 
     // Factory settings: the 8-second restart wait has begun.
-    program.find<QPushButton>("Button16")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(program.program->progressDialog().isVisible(), 5000);
+    program.find<QPushButton>("resetToFactoryButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(program.program->restartWaitAndTransferTestDialog().isVisible(), 5000);
     const qsizetype linesAtClose = logLines(simulator).size();
     QElapsedTimer closing;
     closing.start();

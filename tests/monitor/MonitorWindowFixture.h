@@ -121,7 +121,7 @@ protected:
         }
         return path;
     }
-    TrafficTextWidget* pane() const { return fixture_->find<TrafficTextWidget>("RichEdit1"); }
+    TrafficTextWidget* pane() const { return fixture_->find<TrafficTextWidget>("trafficPane"); }
     TrafficRowsWidget* rowsPane() const { return fixture_->find<TrafficRowsWidget>("trafficRows"); }
     QStringList shownRows() const {
         QStringList rows;
@@ -137,7 +137,7 @@ protected:
     void showWindow() { fixture_->window().show(); }
     void chooseAddCheckBytes(int clicks) {
         for (int i = 0; i < clicks; ++i) {
-            fixture_->find<QAction>("N4")->trigger();
+            fixture_->find<QAction>("actionAddCheckByte")->trigger();
         }
     }
 

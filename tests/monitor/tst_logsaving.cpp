@@ -46,10 +46,10 @@ void LogSavingTest::saveLog() {
 
     QVERIFY(QDir(files_->path()).mkdir(QStringLiteral("taken.bin")));
     showWindow();
-    click("Button10");
+    click("startMonitorButton");
     receive(QByteArray("ab\x00\xFF", 4));
-    fixture_->find<QLineEdit>("Edit11")->setText(QStringLiteral("+?"));
-    click("Button12");
+    fixture_->find<QLineEdit>("textToSendEdit")->setText(QStringLiteral("+?"));
+    click("sendTextButton");
     chooseView(qPrintable(view));
     const QStringList rowsBefore = shownRows();
     fixture_->notifier.messages.clear();

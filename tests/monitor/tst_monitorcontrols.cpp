@@ -88,7 +88,7 @@ private:
             std::nullopt, lineWork);
     }
     TrafficDisplay& trafficDisplay() { return fixture_->window().monitorControls().display(); }
-    TrafficTextWidget* pane() const { return fixture_->find<TrafficTextWidget>("RichEdit1"); }
+    TrafficTextWidget* pane() const { return fixture_->find<TrafficTextWidget>("trafficPane"); }
     // Bytes that arrive on the line now, taken by a tick of the monitor.
     void tick(const QByteArray& bytes) {
         fixture_->line.injectBytesAfter(bytes, 0);
@@ -143,7 +143,7 @@ void MonitorControlsTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(standingBefore);
     }
-    QTest::mouseClick(fixture_->find<QPushButton>("Button10"), Qt::LeftButton);
+    QTest::mouseClick(fixture_->find<QPushButton>("startMonitorButton"), Qt::LeftButton);
     QByteArray piece(1 << 20, Qt::Uninitialized);
     for (int megabyte = 0; megabyte < megabytes; ++megabyte) {
         for (qsizetype i = 0; i < piece.size(); ++i) {
@@ -228,7 +228,7 @@ void MonitorControlsTest::screenReadersHearTheColourOfEachRun() {
     QFETCH(QString, foreground);
 
     if (started) {
-        QTest::mouseClick(fixture_->find<QPushButton>("Button10"), Qt::LeftButton);
+        QTest::mouseClick(fixture_->find<QPushButton>("startMonitorButton"), Qt::LeftButton);
     }
     // The run heard comes after one of the other way.
     if (sent) {
@@ -257,8 +257,8 @@ void MonitorControlsTest::theFocusAfterASendWithTheLineOnItsOwnThread_data() {
     QTest::addColumn<QString>("focus");
 
     // The next line is typed at once; a click on "Send Str" shows the echo.
-    QTest::newRow("Enter in the text") << true << "Edit11";
-    QTest::newRow("Send Str") << false << "RichEdit1";
+    QTest::newRow("Enter in the text") << true << "textToSendEdit";
+    QTest::newRow("Send Str") << false << "trafficPane";
 }
 
 void MonitorControlsTest::theFocusAfterASendWithTheLineOnItsOwnThread() {
@@ -269,12 +269,12 @@ void MonitorControlsTest::theFocusAfterASendWithTheLineOnItsOwnThread() {
     startFixture(LineWorker::Mode::OwnThread);
     // The port is opened at start-up before the user can type.
     QTRY_VERIFY(!fixture_->program->lineWorker().operationActive());
-    auto* edit = fixture_->find<QLineEdit>("Edit11");
+    auto* edit = fixture_->find<QLineEdit>("textToSendEdit");
     edit->setFocus();
     if (enter) {
         QTest::keyClick(edit, Qt::Key_Return);
     } else {
-        QTest::mouseClick(fixture_->find<QPushButton>("Button12"), Qt::LeftButton);
+        QTest::mouseClick(fixture_->find<QPushButton>("sendTextButton"), Qt::LeftButton);
     }
     QTRY_COMPARE(pane()->text(0, pane()->characterCount()), QStringLiteral("яяяя"));
 

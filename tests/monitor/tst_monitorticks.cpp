@@ -33,31 +33,31 @@ void MonitorTicksTest::monitorStates_data() {
 
     QTest::newRow("never started") << QStringList{} << false << false << false << ""
                                    << "none";
-    QTest::newRow("started") << QStringList{"Button10"} << true << true << true << ""
-                             << "RichEdit1";
-    QTest::newRow("running") << QStringList{"Button10", "receive"} << true << true << true << "abc"
-                             << "RichEdit1";
+    QTest::newRow("started") << QStringList{"startMonitorButton"} << true << true << true << ""
+                             << "trafficPane";
+    QTest::newRow("running") << QStringList{"startMonitorButton", "receive"} << true << true << true << "abc"
+                             << "trafficPane";
     QTest::newRow("stopped keeps the pane")
-        << QStringList{"Button10", "receive", "Button13"} << false << true << true << "abc"
+        << QStringList{"startMonitorButton", "receive", "stopMonitorButton"} << false << true << true << "abc"
         << "window";
     QTest::newRow("cleared while running")
-        << QStringList{"Button10", "receive", "Button11"} << true << true << true << ""
-        << "RichEdit1";
+        << QStringList{"startMonitorButton", "receive", "clearMonitorButton"} << true << true << true << ""
+        << "trafficPane";
     QTest::newRow("cleared while stopped")
-        << QStringList{"Button10", "receive", "Button13", "Button11"} << false << false << true
+        << QStringList{"startMonitorButton", "receive", "stopMonitorButton", "clearMonitorButton"} << false << false << true
         << ""
-        << "Button11";
+        << "clearMonitorButton";
     QTest::newRow("cleared before any start")
-        << QStringList{"Button11"} << false << false << false << ""
-        << "Button11";
+        << QStringList{"clearMonitorButton"} << false << false << false << ""
+        << "clearMonitorButton";
     QTest::newRow("started again appends")
-        << QStringList{"Button10", "receive", "Button13", "Button10", "receive"} << true << true
+        << QStringList{"startMonitorButton", "receive", "stopMonitorButton", "startMonitorButton", "receive"} << true << true
         << true << "abcabc"
-        << "RichEdit1";
+        << "trafficPane";
     QTest::newRow("cleared while running, then more")
-        << QStringList{"Button10", "receive", "Button11", "receive"} << true << true << true
+        << QStringList{"startMonitorButton", "receive", "clearMonitorButton", "receive"} << true << true << true
         << "abc"
-        << "RichEdit1";
+        << "trafficPane";
 }
 
 void MonitorTicksTest::monitorStates() {
@@ -77,8 +77,8 @@ void MonitorTicksTest::monitorStates() {
     }
     QCOMPARE(fixture_->window().monitorControls().timer().isActive(), running);
     QCOMPARE(fixture_->window().monitorControls().timer().interval(), 100);
-    QCOMPARE(fixture_->find<QPushButton>("Button10")->isEnabled(), !running);
-    QCOMPARE(fixture_->find<QPushButton>("Button13")->isEnabled(), running);
+    QCOMPARE(fixture_->find<QPushButton>("startMonitorButton")->isEnabled(), !running);
+    QCOMPARE(fixture_->find<QPushButton>("stopMonitorButton")->isEnabled(), running);
     QCOMPARE(pane()->isEnabled(), paneEnabled);
     QCOMPARE(fieldBackground(pane()), windowColour ? systemWindowColour() : systemMenuColour());
     QCOMPARE(shownText(pane()), text);
@@ -89,7 +89,7 @@ void MonitorTicksTest::monitorStates() {
 
 void MonitorTicksTest::bytesFromBeforeStartAreNeverShown() {
     arrived("old");
-    click("Button10");
+    click("startMonitorButton");
     tick();
     QCOMPARE(shownText(pane()), QString());
 
@@ -140,8 +140,8 @@ void MonitorTicksTest::sensorPacketsInATick() {
     QFETCH(QStringList, runs);
     QFETCH(QList<QByteArray>, frames);
 
-    fixture_->find<QCheckBox>("CheckBox26")->setChecked(answer);
-    click("Button10");
+    fixture_->find<QCheckBox>("answerSensorsBox")->setChecked(answer);
+    click("startMonitorButton");
     for (const QByteArray& bytes : ticks) {
         receive(bytes);
     }
@@ -152,8 +152,8 @@ void MonitorTicksTest::sensorPacketsInATick() {
 }
 
 void MonitorTicksTest::trafficRightAfterAnAcknowledgementFollowsItsEcho() {
-    fixture_->find<QCheckBox>("CheckBox26")->setChecked(true);
-    click("Button10");
+    fixture_->find<QCheckBox>("answerSensorsBox")->setChecked(true);
+    click("startMonitorButton");
     // "xyz" comes in just after 'G' answered the acknowledgement, within the same tick.
     fixture_->line.setWriteHook([this](const QByteArray&) {
         fixture_->line.injectBytesAfter("xyz", 6'000);
@@ -182,8 +182,8 @@ void MonitorTicksTest::answersTheSimulatedTerminalsPackets() {
     sim::TerminalFaults longPackets;
     longPackets.sensorPackets = {1'300'000, "1234567"};
     fixture_->line.terminalWithIndex('H')->setFaults(longPackets);
-    fixture_->find<QCheckBox>("CheckBox26")->setChecked(answer);
-    click("Button10");
+    fixture_->find<QCheckBox>("answerSensorsBox")->setChecked(answer);
+    click("startMonitorButton");
     const std::int64_t started = fixture_->line.nowUs();
     while (fixture_->line.nowUs() < started + 3'700'000) {
         tick();
@@ -223,7 +223,7 @@ void MonitorTicksTest::continuousTrafficIsTakenTickByTickWithoutLoss() {
     for (int i = 0; i < 4800; ++i) {
         traffic.append(char('A' + i % 26));
     }
-    click("Button10");
+    click("startMonitorButton");
     fixture_->line.injectBytesAfter(traffic, 0);
 
     int ticks = 0;
@@ -243,18 +243,18 @@ void MonitorTicksTest::continuousTrafficIsTakenTickByTickWithoutLoss() {
 void MonitorTicksTest::noTickTakesAnExchangesAnswer() {
     ProgramFixture fixture;
     fixture.line.addTerminal('G', 0x33);
-    fixture.find<QPushButton>("Button10")->click();
+    fixture.find<QPushButton>("startMonitorButton")->click();
     fixture.clearRecords();
 
     // The timer fires while the read waits for its answer.
     fixture.line.setWriteHook(
         [&fixture](const QByteArray&) { fixture.window().monitorControls().monitorTick(); });
-    fixture.find<QPushButton>("Button3")->click();
+    fixture.find<QPushButton>("readSettingsButton")->click();
 
     QCOMPARE(fixture.frames().size(), 1);
     QCOMPARE(fixture.notifier.messages, QStringList{});
-    QCOMPARE(fixture.find<QLineEdit>("Edit1")->text(), QStringLiteral("-----"));
-    QCOMPARE(shownText(fixture.find<TrafficTextWidget>("RichEdit1")), QString());
+    QCOMPARE(fixture.find<QLineEdit>("modelEdit")->text(), QStringLiteral("-----"));
+    QCOMPARE(shownText(fixture.find<TrafficTextWidget>("trafficPane")), QString());
 }
 
 void MonitorTicksTest::userKeysBeforeTheNextTick_data() {
@@ -278,7 +278,7 @@ void MonitorTicksTest::userKeysBeforeTheNextTick() {
     QFETCH(QString, keys);
     QFETCH(QString, text);
 
-    click("Button10");
+    click("startMonitorButton");
     receive("abc");
     if (keys.startsWith(QLatin1String("type"))) {
         QTest::keyClicks(pane(), "xy");
@@ -293,11 +293,11 @@ void MonitorTicksTest::userKeysBeforeTheNextTick() {
         QTest::keyClick(pane(), Qt::Key_X, Qt::ControlModifier);
         QTest::keyClick(pane(), Qt::Key_Home, Qt::ControlModifier);
     } else {
-        click("Button11");
+        click("clearMonitorButton");
     }
     if (keys.endsWith(QLatin1String("restart"))) {
-        click("Button13");
-        click("Button10");
+        click("stopMonitorButton");
+        click("startMonitorButton");
     }
     receive("d");
     QCOMPARE(shownText(pane()), text);
@@ -307,13 +307,13 @@ void MonitorTicksTest::userKeysBeforeTheNextTick() {
 void MonitorTicksTest::withNoPortOpen() {
     ProgramFixture fixture(QString{});
     fixture.line.injectBytes("abc", fixture.line.nowUs());
-    QTest::mouseClick(fixture.find<QPushButton>("Button10"), Qt::LeftButton);
+    QTest::mouseClick(fixture.find<QPushButton>("startMonitorButton"), Qt::LeftButton);
     fixture.window().monitorControls().monitorTick();
-    QTest::mouseClick(fixture.find<QPushButton>("Button12"), Qt::LeftButton);
+    QTest::mouseClick(fixture.find<QPushButton>("sendTextButton"), Qt::LeftButton);
 
     // The monitor runs and shows nothing; the echo is shown though nothing went out.
     QVERIFY(fixture.window().monitorControls().timer().isActive());
-    QCOMPARE(paneRuns(fixture.find<TrafficTextWidget>("RichEdit1")),
+    QCOMPARE(paneRuns(fixture.find<TrafficTextWidget>("trafficPane")),
              QStringList{QStringLiteral("red:яяяя")});
     QVERIFY(fixture.line.writes().empty());
     QVERIFY(fixture.notifier.messages.isEmpty());

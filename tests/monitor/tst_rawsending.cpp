@@ -53,9 +53,9 @@ void RawSendingTest::sendString() {
     QFETCH(QStringList, runs);
 
     chooseAddCheckBytes(optionClicks);
-    fixture_->find<QLineEdit>("Edit11")->setText(text);
+    fixture_->find<QLineEdit>("textToSendEdit")->setText(text);
     const std::int64_t before = fixture_->line.nowUs();
-    click("Button12");
+    click("sendTextButton");
 
     QCOMPARE(fixture_->frames(), frames);
     // No answer is awaited: only the bytes' own time on the line passes.
@@ -65,37 +65,37 @@ void RawSendingTest::sendString() {
     // The monitor was never started: the echo enables the pane but keeps its menu colour.
     QVERIFY(pane()->isEnabled());
     QCOMPARE(fieldBackground(pane()), systemMenuColour());
-    QCOMPARE(focusOf(*fixture_), QStringLiteral("RichEdit1"));
+    QCOMPARE(focusOf(*fixture_), QStringLiteral("trafficPane"));
     QVERIFY(!fixture_->window().monitorControls().timer().isActive());
 }
 
 void RawSendingTest::enterInTheTextSendsAndKeepsTheFocus() {
-    auto* edit = fixture_->find<QLineEdit>("Edit11");
+    auto* edit = fixture_->find<QLineEdit>("textToSendEdit");
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Enter);
 
     QCOMPARE(fixture_->frames(), (QList<QByteArray>{hex("FFFFFFFF"), hex("FFFFFFFF")}));
     QCOMPARE(paneRuns(pane()), QStringList{QStringLiteral("red:яяяяяяяя")});
-    QCOMPARE(focusOf(*fixture_), QStringLiteral("Edit11"));
+    QCOMPARE(focusOf(*fixture_), QStringLiteral("textToSendEdit"));
     QCOMPARE(edit->text(), QStringLiteral("яяяя"));
 }
 
 void RawSendingTest::aLongTextIsSentWhole() {
     // Pasted text beyond a line edit's usual 32767 characters.
     const QString text(40'000, QLatin1Char('a'));
-    fixture_->find<QLineEdit>("Edit11")->setText(text);
-    click("Button12");
+    fixture_->find<QLineEdit>("textToSendEdit")->setText(text);
+    click("sendTextButton");
     QCOMPARE(fixture_->frames(), QList<QByteArray>{text.toLatin1()});
 }
 
 void RawSendingTest::echoFollowsTheReceivedTraffic() {
-    click("Button10");
+    click("startMonitorButton");
     receive("abc");
-    click("Button12");
+    click("sendTextButton");
     receive("d");
-    click("Button13");
-    click("Button12");
+    click("stopMonitorButton");
+    click("sendTextButton");
 
     QCOMPARE(paneRuns(pane()), (QStringList{"black:abc", QStringLiteral("red:яяяя"), "black:d",
                                             QStringLiteral("red:яяяя")}));
@@ -127,7 +127,7 @@ void RawSendingTest::sendFile() {
     chooseAddCheckBytes(optionClicks);
     fixture_->fileChooser.answer = writeFile(QStringLiteral("frames.txt"), content);
     const std::int64_t before = fixture_->line.nowUs();
-    click("Button14");
+    click("sendFileButton");
 
     QCOMPARE(fixture_->fileChooser.lastTitle, QStringLiteral("Send File"));
     QCOMPARE(fixture_->fileChooser.lastFilter, QString());
@@ -144,11 +144,11 @@ void RawSendingTest::sendFileRemembersTheChoiceAndReadsTheFileAfresh() {
     ScriptedFileChooser& chooser = fixture_->fileChooser;
     const QString path = writeFile(QStringLiteral("first.txt"), "one");
     chooser.answer = path;
-    click("Button14");
+    click("sendFileButton");
     writeFile(QStringLiteral("first.txt"), "two");
-    click("Button14");
+    click("sendFileButton");
     chooser.answer.clear();
-    click("Button14");
+    click("sendFileButton");
 
     QCOMPARE(chooser.timesAsked, 3);
     QCOMPARE(chooser.lastStartPath, path);
@@ -166,12 +166,12 @@ void RawSendingTest::stopEndsALongFile_data() {
 void RawSendingTest::stopEndsALongFile() {
     QFETCH(bool, monitorRunning);
     if (monitorRunning) {
-        click("Button10");
+        click("startMonitorButton");
     }
     // A megabyte goes out a piece at a time; the user presses Stop after the third piece.
     QByteArray content(1'000'000, 'a');
     fixture_->fileChooser.answer = writeFile(QStringLiteral("long.txt"), content);
-    auto* stop = fixture_->find<QPushButton>("Button13");
+    auto* stop = fixture_->find<QPushButton>("stopMonitorButton");
     QList<bool> stopEnabled;
     fixture_->line.setWriteHook([&](const QByteArray&) {
         stopEnabled.append(stop->isEnabled());
@@ -179,20 +179,20 @@ void RawSendingTest::stopEndsALongFile() {
             stop->click();
         }
     });
-    click("Button14");
+    click("sendFileButton");
 
     const QByteArray piece(int(RawSender::FilePieceSize), 'a');
     QCOMPARE(fixture_->frames(), (QList<QByteArray>{piece, piece, piece}));
     QCOMPARE(stopEnabled, (QList<bool>{true, true, true}));
     QCOMPARE(shownText(pane()), QString::fromLatin1(piece.repeated(3)));
     QVERIFY(!stop->isEnabled());
-    QVERIFY(fixture_->find<QPushButton>("Button10")->isEnabled());
-    QVERIFY(fixture_->find<QPushButton>("Button14")->isEnabled());
+    QVERIFY(fixture_->find<QPushButton>("startMonitorButton")->isEnabled());
+    QVERIFY(fixture_->find<QPushButton>("sendFileButton")->isEnabled());
     QVERIFY(fixture_->notifier.messages.isEmpty());
 }
 
 void RawSendingTest::cancelledFileDialogSendsNothing() {
-    click("Button14");
+    click("sendFileButton");
 
     QCOMPARE(fixture_->fileChooser.timesAsked, 1);
     QVERIFY(fixture_->frames().isEmpty());
@@ -200,7 +200,7 @@ void RawSendingTest::cancelledFileDialogSendsNothing() {
     QVERIFY(!pane()->isEnabled());
     QVERIFY(!fixture_->program->rawSender().fileChosen());
 
-    click("Button14");
+    click("sendFileButton");
     QCOMPARE(fixture_->fileChooser.lastStartPath, QStringLiteral("*.txt"));
 }
 
@@ -225,7 +225,7 @@ void RawSendingTest::unreadableFile() {
         QProcess::execute(QStringLiteral("mkfifo"), {files_->filePath(QStringLiteral("pipe"))}), 0);
     const QString path = QDir::isAbsolutePath(name) ? name : files_->filePath(name);
     fixture_->fileChooser.answer = path;
-    click("Button14");
+    click("sendFileButton");
 
     QCOMPARE(fixture_->notifier.messages, QStringList{message.arg(path)});
     QVERIFY(fixture_->frames().isEmpty());
@@ -233,9 +233,9 @@ void RawSendingTest::unreadableFile() {
 
     // The program goes on, and the next dialog offers the file that failed.
     fixture_->fileChooser.answer.clear();
-    click("Button14");
+    click("sendFileButton");
     QCOMPARE(fixture_->fileChooser.lastStartPath, path);
-    click("Button12");
+    click("sendTextButton");
     QCOMPARE(fixture_->frames(), QList<QByteArray>{hex("FFFFFFFF")});
 }
 

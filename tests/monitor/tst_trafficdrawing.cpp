@@ -20,14 +20,14 @@ private Q_SLOTS:
 
 void TrafficDrawingTest::longTrafficIsOneTextWrappedAtThePanesWidth() {
     showWindow();
-    click("Button10");
+    click("startMonitorButton");
     receive(QByteArray(200, 'r'));
     QCOMPARE(shownText(pane()), QString(200, u'r'));
     QCOMPARE(monitorEnd(), 200);
 
     // The echo goes on in the same text.
-    fixture_->find<QLineEdit>("Edit11")->setText(QString(50, u's'));
-    click("Button12");
+    fixture_->find<QLineEdit>("textToSendEdit")->setText(QString(50, u's'));
+    click("sendTextButton");
     QCOMPARE(paneRuns(pane()), (QStringList{QStringLiteral("black:") + QString(200, u'r'),
                                             QStringLiteral("red:") + QString(50, u's')}));
     QCOMPARE(monitorEnd(), 250);
@@ -57,7 +57,7 @@ void TrafficDrawingTest::longTrafficIsOneTextWrappedAtThePanesWidth() {
 
 void TrafficDrawingTest::theViewFollowsTheEndUnlessScrolledBack() {
     showWindow();
-    click("Button10");
+    click("startMonitorButton");
     QScrollBar* bar = pane()->verticalScrollBar();
     receive(QByteArray(2000, 'a'));
     QVERIFY(bar->maximum() > 0);
@@ -103,7 +103,7 @@ void TrafficDrawingTest::theScreenShowsWhatAFreshDrawingShows() {
     // The pane draws only what changed and moves the rest; what reaches the screen must be the
     // whole pane as it would be drawn anew.
     showWindow();
-    click("Button10");
+    click("startMonitorButton");
     int sent = 0;
     for (const QString& step : steps) {
         if (step.startsWith(QLatin1String("tick "))) {
@@ -120,7 +120,7 @@ void TrafficDrawingTest::theScreenShowsWhatAFreshDrawingShows() {
                 QTest::keyClick(pane(), Qt::Key_Left, Qt::ShiftModifier);
             }
         } else {
-            click("Button11");
+            click("clearMonitorButton");
         }
         QApplication::processEvents();
     }
@@ -153,10 +153,10 @@ void TrafficDrawingTest::copyGivesTheSelectedBytesText() {
 
     showWindow();
     chooseAddCheckBytes(1);
-    fixture_->find<QLineEdit>("Edit11")->setText(QStringLiteral("яяяя"));
-    click("Button10");
+    fixture_->find<QLineEdit>("textToSendEdit")->setText(QStringLiteral("яяяя"));
+    click("startMonitorButton");
     receive("abc");
-    click("Button12");
+    click("sendTextButton");
     receive("de\r\n");
     const QString all = QStringLiteral("abcяяяя") + Zwsp + QStringLiteral("de♪◙");
     QCOMPARE(shownText(pane()), all);
@@ -207,13 +207,13 @@ void TrafficDrawingTest::copyGivesTheSelectedBytesText() {
 
 void TrafficDrawingTest::clearEmptiesTextSelectionAndView() {
     showWindow();
-    click("Button10");
+    click("startMonitorButton");
     receive(QByteArray(3000, 'a'));
     QTest::keyClick(pane(), Qt::Key_Up, Qt::ShiftModifier);
     QVERIFY(pane()->hasSelection());
     QVERIFY(pane()->verticalScrollBar()->maximum() > 0);
 
-    click("Button11");
+    click("clearMonitorButton");
     QAccessibleTextInterface* text = accessibleText(pane());
     QCOMPARE(text->characterCount(), 0);
     QCOMPARE(text->text(0, 1), QString());
@@ -231,10 +231,10 @@ void TrafficDrawingTest::clearEmptiesTextSelectionAndView() {
 void TrafficDrawingTest::viewsRedrawTheSameHeldBytes() {
     showWindow();
     chooseAddCheckBytes(1);
-    click("Button10");
+    click("startMonitorButton");
     receive(hex("FFFFFFFF4848"));
-    fixture_->find<QLineEdit>("Edit11")->setText(QStringLiteral("+?"));
-    click("Button12");
+    fixture_->find<QLineEdit>("textToSendEdit")->setText(QStringLiteral("+?"));
+    click("sendTextButton");
     QCOMPARE(paneRuns(pane()),
              (QStringList{QStringLiteral("black:яяяяHH"), QStringLiteral("red:+?\u25AA")}));
 
@@ -261,7 +261,7 @@ void TrafficDrawingTest::viewsRedrawTheSameHeldBytes() {
     // One choice at a time, and "Очистить" empties every view.
     chooseView("actionViewHex");
     QVERIFY(!fixture_->find<QAction>("actionViewText")->isChecked());
-    click("Button11");
+    click("clearMonitorButton");
     QCOMPARE(shownRows(), QStringList{});
     receive("z");
     QCOMPARE(shownRows(), QStringList{"7A"});
@@ -269,7 +269,7 @@ void TrafficDrawingTest::viewsRedrawTheSameHeldBytes() {
 
 void TrafficDrawingTest::rowsAreSelectedAndCopiedWhole() {
     showWindow();
-    click("Button10");
+    click("startMonitorButton");
     chooseView("actionViewHex");
     const int perRow = int(rowsPane()->columns() + 1) / 3;
     receive(QByteArray(perRow * 40, 'a'));

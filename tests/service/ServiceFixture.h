@@ -4,7 +4,7 @@
 #include "ProgramFixture.h"
 #include "ui/IndexSelector.h"
 #include "ui/MemoryTestDialog.h"
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,11 +49,11 @@ protected:
             Appearance& shown = appearances.last();
             shown.hiddenUs = line_.nowUs();
             shown.title = window_.windowTitle();
-            shown.line1 = child<QLabel>("Label1")->text();
-            shown.line2 = child<QLabel>("Label2")->text();
-            shown.line2Shown = !child<QLabel>("Label2")->isHidden();
-            shown.errorsShown = isShown("Label3");
-            shown.progressBarShown = isShown("ProgressBar1");
+            shown.line1 = child<QLabel>("line1Label")->text();
+            shown.line2 = child<QLabel>("line2Label")->text();
+            shown.line2Shown = !child<QLabel>("line2Label")->isHidden();
+            shown.errorsShown = isShown("errorsLabel");
+            shown.progressBarShown = isShown("transferProgressBar");
             shown.modal = window_.isModal();
         }
         return false;
@@ -97,7 +97,8 @@ inline sim::TerminalFaults answeringOnly(int frames) {
 
 struct ServiceFixture {
     ProgramFixture fixture;
-    kalvor::ProgressDialog& progressWindow = fixture.program->progressDialog();
+    kalvor::RestartWaitAndTransferTestDialog& progressWindow =
+        fixture.program->restartWaitAndTransferTestDialog();
     kalvor::MemoryTestDialog& testingWindow = fixture.program->memoryTestDialog();
 
     template <class Control>
@@ -111,8 +112,8 @@ struct ServiceFixture {
 
     // Frees the selection and picks an index from the hex list, as the user would.
     void select(const QString& hex) {
-        find<QCheckBox>("CheckBox3")->setChecked(false);
-        auto* hexList = find<QComboBox>("ComboBox1");
+        find<QCheckBox>("defaultIndexBox")->setChecked(false);
+        auto* hexList = find<QComboBox>("hexList");
         hexList->setCurrentIndex(hexList->findText(hex));
     }
     void click(const char* button) { find<QPushButton>(button)->click(); }

@@ -28,14 +28,17 @@ constexpr int ResultColumn = 5;
 // The settings fields as the user left them: every number set, autonomous mode (whose read-back
 // reads the off-line settings too) and input 1 polled.
 void fillFields(ProgramFixture& fixture) {
-    const std::pair<const char*, const char*> numbers[] = {
-        {"Edit3", "20"}, {"Edit4", "21"}, {"Edit5", "22"}, {"Edit6", "23"}, {"Edit10", "24"}};
+    const std::pair<const char*, const char*> numbers[] = {{"relay1TimeEdit", "20"},
+                                                           {"relay2TimeEdit", "21"},
+                                                           {"prohibitionEdit", "22"},
+                                                           {"relay3TimeEdit", "23"},
+                                                           {"relay4TimeEdit", "24"}};
     for (const auto& [edit, text] : numbers) {
         fixture.find<QLineEdit>(edit)->setText(QString::fromLatin1(text));
     }
-    fixture.find<QCheckBox>("CheckBox2")->click();
-    fixture.find<QCheckBox>("CheckBox5")->click();
-    fixture.find<QCheckBox>("CheckBox13")->click();
+    fixture.find<QCheckBox>("offlineModeBox")->click();
+    fixture.find<QCheckBox>("autonomousModeBox")->click();
+    fixture.find<QCheckBox>("inputPoll1Box")->click();
 }
 
 // The frames that went to one terminal.
@@ -103,7 +106,7 @@ QList<QByteArray> singleWriteFrames() {
                            [](sim::VirtualLine& line) { line.addTerminal('G', 0x15); });
     fillFields(fixture);
     fixture.clearRecords();
-    fixture.find<QPushButton>("Button4")->click();
+    fixture.find<QPushButton>("writeSettingsButton")->click();
     if (fixture.notifier.messages != QStringList{SettingsLoaded}) {
         qWarning() << fixture.notifier.messages;
         return {};
@@ -154,8 +157,8 @@ void CommissioningTest::eachTickedTerminalGetsItsResult() {
     QCOMPARE(framesTo(w.fixture, 'M'), QList<QByteArray>{});
     // Nothing of it touched the main window's selection or fields.
     QCOMPARE(w.fixture.window().lastIndex(), selectedIndex);
-    QCOMPARE(w.fixture.find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("47"));
-    QCOMPARE(w.fixture.texts({"Edit3", "Edit10"}), (QStringList{"20", "24"}));
+    QCOMPARE(w.fixture.find<QComboBox>("hexList")->currentText(), QStringLiteral("47"));
+    QCOMPARE(w.fixture.texts({"relay1TimeEdit", "relay4TimeEdit"}), (QStringList{"20", "24"}));
 }
 
 void CommissioningTest::aDifferentReadBackNamesTheValues_data() {
@@ -219,7 +222,7 @@ void CommissioningTest::onlyTerminalsOfTheFieldsModelAreWritten() {
     QFETCH(QStringList, results);
     ScanWindow w({'G', 'H', 'K', 'M', 'P', 'Q'}, {{'H', 0x20}, {'M', 0x53}, {'P', 0x70}, {'Q', 0}});
     if (source == QStringLiteral("read")) {
-        w.fixture.find<QPushButton>("Button3")->click();
+        w.fixture.find<QPushButton>("readSettingsButton")->click();
     } else {
         SettingsFile file;
         file.settings.relay1Time = file.settings.relay2Time = file.settings.prohibition = 20;
@@ -252,12 +255,12 @@ void CommissioningTest::onlyTerminalsOfTheFieldsModelAreWritten() {
 
 void CommissioningTest::theModelIsTheOneAtTheClick() {
     ScanWindow w({'G', 'H'}, {{'H', 0x20}});
-    w.fixture.find<QPushButton>("Button3")->click();
+    w.fixture.find<QPushButton>("readSettingsButton")->click();
     // The fields are cleared while the first terminal is being written: the model they came
     // from still decides for the second.
     w.fixture.line.setWriteHook([&w](const QByteArray& bytes) {
         if (bytes == frames::settingsRead('G')) {
-            w.fixture.find<QPushButton>("Button5")->click();
+            w.fixture.find<QPushButton>("clearSettingsButton")->click();
         }
     });
     w.tick('G');
@@ -265,12 +268,12 @@ void CommissioningTest::theModelIsTheOneAtTheClick() {
     w.commissionButton->click();
     QCOMPARE(w.results(), (QStringList{Written, "Не записано, другая модель: ЛИРС2-12К V1.11"}));
     QCOMPARE(framesTo(w.fixture, 'H'), QList<QByteArray>{});
-    QCOMPARE(w.fixture.texts({"Edit1", "Edit3"}), (QStringList{"", ""}));
+    QCOMPARE(w.fixture.texts({"modelEdit", "relay1TimeEdit"}), (QStringList{"", ""}));
 }
 
 void CommissioningTest::refusedFieldsAreToldOnceAndNothingIsSent() {
     ScanWindow w({'G', 'H'});
-    w.fixture.find<QLineEdit>("Edit10")->setText(QStringLiteral("300"));
+    w.fixture.find<QLineEdit>("relay4TimeEdit")->setText(QStringLiteral("300"));
     w.tick('G');
     w.tick('H');
     w.commissionButton->click();

@@ -1,4 +1,4 @@
-// The memory test with its testing window, and the transfer test in the progress window, on
+// The memory test with its testing window, and the transfer test in its window, on
 // the simulated line and clock.
 #include "ServiceFixture.h"
 #include "ui/PortDialog.h"
@@ -109,10 +109,11 @@ void ControllerTestsTest::memoryTestOutcome() {
         line.setWriteHook(
             [&](const QByteArray&) { line.injectBytesAfter(foreignReply, 1'000'000); });
     }
-    f.find<QRadioButton>(largeMemoryChosen ? "RadioButton2" : "RadioButton1")->setChecked(true);
+    f.find<QRadioButton>(largeMemoryChosen ? "largeMemoryButton" : "smallMemoryButton")
+        ->setChecked(true);
     f.select(QStringLiteral("48"));
     AppearanceLog testing(f.testingWindow, line);
-    f.click("Button15");
+    f.click("memoryTestButton");
 
     QCOMPARE(f.frames(), QList<QByteArray>{frames::memoryTest(H)});
     QCOMPARE(f.messages(), messages);
@@ -128,7 +129,7 @@ void ControllerTestsTest::closingTheTestingWindowEndsTheWait() {
     line.setWriteHook([&f](const QByteArray&) { f.testingWindow.reject(); });
     f.select(QStringLiteral("48"));
     const std::int64_t before = line.nowUs();
-    f.click("Button15");
+    f.click("memoryTestButton");
 
     QCOMPARE(f.frames(), QList<QByteArray>{frames::memoryTest(H)});
     QCOMPARE(f.messages(), QStringList{});
@@ -143,14 +144,14 @@ void ControllerTestsTest::clicksDuringAnOperationAreNotReplayed() {
     QList<bool> busyCursor;
     // While the set-index probe waits: the user clicks "Читать" and "Порт".
     f.fixture.line.setWriteHook([&f, &readEnabled, &busyCursor](const QByteArray&) {
-        readEnabled.append(f.find<QPushButton>("Button3")->isEnabled() ||
-                           f.find<QPushButton>("Button7")->isEnabled());
+        readEnabled.append(f.find<QPushButton>("readSettingsButton")->isEnabled() ||
+                           f.find<QPushButton>("portButton")->isEnabled());
         busyCursor.append(QApplication::overrideCursor() != nullptr);
-        f.click("Button3");
-        f.click("Button7");
+        f.click("readSettingsButton");
+        f.click("portButton");
     });
-    f.fixture.notifier.onMessage = [&f](const QString&) { f.click("Button3"); };
-    f.click("Button16");
+    f.fixture.notifier.onMessage = [&f](const QString&) { f.click("readSettingsButton"); };
+    f.click("resetToFactoryButton");
 
     // The reset reads the settings once, as it always does; the clicks did nothing.
     const QList<QByteArray> written = f.frames();
@@ -158,7 +159,7 @@ void ControllerTestsTest::clicksDuringAnOperationAreNotReplayed() {
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Исходные параметры установлены!")});
     QVERIFY(!readEnabled.contains(true));
     QVERIFY(!busyCursor.contains(false));
-    QVERIFY(f.find<QPushButton>("Button3")->isEnabled());
+    QVERIFY(f.find<QPushButton>("readSettingsButton")->isEnabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(!f.fixture.program->portDialog().isVisible());
 }
@@ -178,10 +179,11 @@ void ControllerTestsTest::memoryTestWaitsItsCycles() {
 
     ServiceFixture f;
     f.fixture.line.addTerminal('H', SmallMemoryType).setTimings(memoryTestTaking(NeverUs));
-    f.find<QRadioButton>(largeMemoryChosen ? "RadioButton2" : "RadioButton1")->setChecked(true);
+    f.find<QRadioButton>(largeMemoryChosen ? "largeMemoryButton" : "smallMemoryButton")
+        ->setChecked(true);
     f.select(QStringLiteral("48"));
     AppearanceLog testing(f.testingWindow, f.fixture.line);
-    f.click("Button15");
+    f.click("memoryTestButton");
 
     QCOMPARE(testing.appearances.size(), 1);
     const Appearance& shown = testing.appearances.first();
@@ -197,12 +199,12 @@ void ControllerTestsTest::aSecondMemoryTestWithoutReplyShowsNothing() {
     ServiceFixture f;
     sim::Terminal& terminal = f.fixture.line.addTerminal('H', SmallMemoryType);
     f.select(QStringLiteral("48"));
-    f.click("Button15");
+    f.click("memoryTestButton");
     QCOMPARE(f.messages(), QStringList{MemoryPassed});
 
     // The first reply's "21" is still in the payload; only a new reply counts.
     terminal.setTimings(memoryTestTaking(NeverUs));
-    f.click("Button15");
+    f.click("memoryTestButton");
     QCOMPARE(f.frames(), frames::repeated(frames::memoryTest(H), 2));
     QCOMPARE(f.messages(), QStringList{MemoryPassed});
 }
@@ -211,7 +213,7 @@ void ControllerTestsTest::memoryTestFrameUnanswered() {
     ServiceFixture f;
     f.select(QStringLiteral("48"));
     AppearanceLog testing(f.testingWindow, f.fixture.line);
-    f.click("Button15");
+    f.click("memoryTestButton");
 
     QCOMPARE(f.frames(), frames::repeated(frames::memoryTest(H), 5));
     QCOMPARE(f.messages(), QStringList{NoAnswer});
@@ -251,24 +253,24 @@ void ControllerTestsTest::transferTestOutcome() {
     sim::Terminal& terminal = f.fixture.line.addTerminal('H', SmallMemoryType);
     spoilAttempts(f, terminal, rejected, unanswered, strayHashes);
     f.select(QStringLiteral("48"));
-    f.click("Button18");
+    f.click("transferTestButton");
 
     QList<QByteArray> expected = frames::repeated(frames::acknowledgement(H), writes);
     QCOMPARE(f.frames(), expected);
     QVERIFY(f.messages().isEmpty());
     QCOMPARE(f.fixture.program->exchange().acknowledgedWrite().rejectionCount(), hashes);
-    ProgressDialog& window = f.progressWindow;
+    RestartWaitAndTransferTestDialog& window = f.progressWindow;
     QVERIFY(window.isVisible());
     QVERIFY(window.isModal());
     QCOMPARE(window.windowTitle(), QStringLiteral("Тест передачи"));
-    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), line1);
-    auto* line2Label = f.inProgressWindow<QLabel>("Label2");
+    QCOMPARE(f.inProgressWindow<QLabel>("line1Label")->text(), line1);
+    auto* line2Label = f.inProgressWindow<QLabel>("line2Label");
     QCOMPARE(line2Label->isHidden(), line2.isEmpty());
     if (!line2.isEmpty()) {
         QCOMPARE(line2Label->text(), line2);
     }
-    QCOMPARE(f.inProgressWindow<QLabel>("Label3")->isHidden(), line2.isEmpty());
-    auto* bar = f.inProgressWindow<QProgressBar>("ProgressBar1");
+    QCOMPARE(f.inProgressWindow<QLabel>("errorsLabel")->isHidden(), line2.isEmpty());
+    auto* bar = f.inProgressWindow<QProgressBar>("transferProgressBar");
     QVERIFY(!bar->isHidden());
     QCOMPARE(bar->maximum(), 300);
     QCOMPARE(bar->value(), 300);
@@ -285,22 +287,22 @@ void ControllerTestsTest::transferTestEndsWhereTheTerminalFallsSilent() {
     f.select(QStringLiteral("48"));
     QString line1WhileTheBoxIsOpen;
     f.fixture.notifier.onMessage = [&](const QString&) {
-        line1WhileTheBoxIsOpen = f.inProgressWindow<QLabel>("Label1")->text();
+        line1WhileTheBoxIsOpen = f.inProgressWindow<QLabel>("line1Label")->text();
     };
-    f.click("Button18");
+    f.click("transferTestButton");
 
     QList<QByteArray> expected = frames::repeated(frames::acknowledgement(H), HalfWay + 5);
     QCOMPARE(f.frames(), expected);
     QCOMPARE(f.messages(), QStringList{NoAnswer});
     QCOMPARE(line1WhileTheBoxIsOpen, TransferFailed);
     QVERIFY(f.progressWindow.isVisible());
-    QCOMPARE(f.inProgressWindow<QProgressBar>("ProgressBar1")->value(), HalfWay / 10);
+    QCOMPARE(f.inProgressWindow<QProgressBar>("transferProgressBar")->value(), HalfWay / 10);
 
     // The window comes back to the front once the box is closed: nothing starts again.
     f.progressWindow.windowActivated();
     QCOMPARE(f.frames().size(), expected.size());
     QCOMPARE(f.messages(), QStringList{NoAnswer});
-    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferFailed);
+    QCOMPARE(f.inProgressWindow<QLabel>("line1Label")->text(), TransferFailed);
 }
 
 void ControllerTestsTest::anotherTransferTestStartsFromZero() {
@@ -308,7 +310,7 @@ void ControllerTestsTest::anotherTransferTestStartsFromZero() {
     sim::Terminal& terminal = f.fixture.line.addTerminal('H', SmallMemoryType);
     terminal.setFaults(answeringOnly(HalfWay));
     f.select(QStringLiteral("48"));
-    f.click("Button18");
+    f.click("transferTestButton");
     QTest::keyClick(&f.progressWindow, Qt::Key_Return);
     QVERIFY(!f.progressWindow.isVisible());
 
@@ -318,17 +320,17 @@ void ControllerTestsTest::anotherTransferTestStartsFromZero() {
     QString line1AtFirstWrite;
     f.fixture.line.setWriteHook([&](const QByteArray&) {
         if (barAtWrite.isEmpty()) {
-            line1AtFirstWrite = f.inProgressWindow<QLabel>("Label1")->text();
+            line1AtFirstWrite = f.inProgressWindow<QLabel>("line1Label")->text();
         }
-        barAtWrite.append(f.inProgressWindow<QProgressBar>("ProgressBar1")->value());
+        barAtWrite.append(f.inProgressWindow<QProgressBar>("transferProgressBar")->value());
     });
-    f.click("Button18");
+    f.click("transferTestButton");
 
     QCOMPARE(line1AtFirstWrite, Wait);
     QCOMPARE(barAtWrite.size(), TestFrames);
     QCOMPARE(barAtWrite.first(), 0);
     QCOMPARE(barAtWrite.at(10), 1);
-    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(), TransferPassed);
+    QCOMPARE(f.inProgressWindow<QLabel>("line1Label")->text(), TransferPassed);
     QCOMPARE(f.fixture.program->exchange().acknowledgedWrite().noAnswerCount(), 0);
     QVERIFY(f.messages().isEmpty());
 }
@@ -358,18 +360,18 @@ void ControllerTestsTest::stoppingTheTransferTestShowsTheCountsSoFar() {
             }
         }
     });
-    f.click("Button18");
+    f.click("transferTestButton");
 
     // The frame in flight was answered; nothing went out after it.
     QCOMPARE(written, 100);
     QVERIFY(f.progressWindow.isVisible());
-    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(),
+    QCOMPARE(f.inProgressWindow<QLabel>("line1Label")->text(),
              QStringLiteral("Непринятых посылок (#): 1"));
-    QCOMPARE(f.inProgressWindow<QLabel>("Label2")->text(),
+    QCOMPARE(f.inProgressWindow<QLabel>("line2Label")->text(),
              QStringLiteral("Испорченных посылок ( ): 0"));
-    QVERIFY(!f.inProgressWindow<QLabel>("Label2")->isHidden());
-    QVERIFY(f.inProgressWindow<QLabel>("Label3")->isHidden());
-    QCOMPARE(f.inProgressWindow<QProgressBar>("ProgressBar1")->value(), 9);
+    QVERIFY(!f.inProgressWindow<QLabel>("line2Label")->isHidden());
+    QVERIFY(f.inProgressWindow<QLabel>("errorsLabel")->isHidden());
+    QCOMPARE(f.inProgressWindow<QProgressBar>("transferProgressBar")->value(), 9);
     QVERIFY(f.messages().isEmpty());
 
     // Once stopped, closing closes.
@@ -382,14 +384,14 @@ void ControllerTestsTest::restartWaitAfterATransferTestWithErrors() {
     ServiceFixture f;
     sim::Terminal& terminal = f.fixture.line.addTerminal('G', SmallMemoryType);
     spoilAttempts(f, terminal, {}, {100}, {});
-    f.click("Button18");
-    QVERIFY(!f.inProgressWindow<QLabel>("Label3")->isHidden());
+    f.click("transferTestButton");
+    QVERIFY(!f.inProgressWindow<QLabel>("errorsLabel")->isHidden());
     QTest::keyClick(&f.progressWindow, Qt::Key_Return);
 
     f.fixture.line.setWriteHook({});
     terminal.setFaults({});
     AppearanceLog progress(f.progressWindow, f.fixture.line);
-    f.click("Button16");
+    f.click("resetToFactoryButton");
     verifyRestartWait(progress.appearances, QStringLiteral("Установка исходных параметров"));
 }
 

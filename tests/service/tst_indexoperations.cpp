@@ -34,20 +34,20 @@ QList<QByteArray> operator+(QList<QByteArray> first, const QByteArray& frame) {
 
 // Something in the settings fields that clearing would take away.
 void fillSomeFields(ServiceFixture& f) {
-    f.find<QLineEdit>("Edit1")->setText(QStringLiteral("x"));
-    f.find<QLineEdit>("Edit3")->setText(QStringLiteral("99"));
+    f.find<QLineEdit>("modelEdit")->setText(QStringLiteral("x"));
+    f.find<QLineEdit>("relay1TimeEdit")->setText(QStringLiteral("99"));
 }
 
 bool fieldsCleared(ServiceFixture& f) {
-    return f.find<QLineEdit>("Edit1")->text().isEmpty() &&
-           f.find<QLineEdit>("Edit3")->text().isEmpty();
+    return f.find<QLineEdit>("modelEdit")->text().isEmpty() &&
+           f.find<QLineEdit>("relay1TimeEdit")->text().isEmpty();
 }
 
 bool selectionLocked(ServiceFixture& f) {
-    auto* hexList = f.find<QComboBox>("ComboBox1");
-    return f.find<QCheckBox>("CheckBox3")->isChecked() && !hexList->isEnabled() &&
+    auto* hexList = f.find<QComboBox>("hexList");
+    return f.find<QCheckBox>("defaultIndexBox")->isChecked() && !hexList->isEnabled() &&
            hexList->currentText() == QLatin1String("47") &&
-           f.find<QComboBox>("ComboBox2")->currentText() == QLatin1String("G");
+           f.find<QComboBox>("charList")->currentText() == QLatin1String("G");
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ void IndexOperationsTest::settingAnIndex() {
     f.putOnLine(onLine, SmallMemoryType, answerLimit);
     f.select(selected);
     fillSomeFields(f);
-    f.click("Button1");
+    f.click("setIndexButton");
 
     QCOMPARE(f.frames(), frames);
     QCOMPARE(f.messages(), messages);
@@ -119,15 +119,15 @@ void IndexOperationsTest::settingAnIndex() {
     }
     QCOMPARE(indexes, indexesAfter);
     // The selection stays free, on the new index.
-    QCOMPARE(f.find<QComboBox>("ComboBox1")->currentText(), selected);
-    QVERIFY(!f.find<QCheckBox>("CheckBox3")->isChecked());
+    QCOMPARE(f.find<QComboBox>("hexList")->currentText(), selected);
+    QVERIFY(!f.find<QCheckBox>("defaultIndexBox")->isChecked());
 }
 
 void IndexOperationsTest::setIndexLetsTheTerminalSettleBeforeItsSecondProbe() {
     ServiceFixture f;
     f.fixture.line.addTerminal('G', SmallMemoryType);
     f.select(QStringLiteral("48"));
-    f.click("Button1");
+    f.click("setIndexButton");
 
     const auto& writes = f.fixture.line.writes();
     QCOMPARE(writes.size(), std::size_t(7));
@@ -186,7 +186,7 @@ void IndexOperationsTest::cancelIndex() {
     f.fixture.notifier.onMessage = [&](const QString&) {
         clearedBeforeTheLastBoxClosed = ::fieldsCleared(f);
     };
-    f.click("Button2");
+    f.click("cancelIndexButton");
 
     QCOMPARE(f.frames(), frames);
     QCOMPARE(f.messages(), messages);
@@ -207,7 +207,7 @@ void IndexOperationsTest::cancelIndex() {
     // After the wait the operations talk to 'G', whatever the lists still show.
     QCOMPARE(f.fixture.window().indexSelector().lastIndex(), int(G));
     if (!locked) {
-        QCOMPARE(f.find<QComboBox>("ComboBox1")->currentText(), selected);
+        QCOMPARE(f.find<QComboBox>("hexList")->currentText(), selected);
     }
 }
 
@@ -260,15 +260,15 @@ void IndexOperationsTest::factorySettings() {
     }
     fillSomeFields(f);
     AppearanceLog progress(f.progressWindow, f.fixture.line);
-    f.click("Button16");
+    f.click("resetToFactoryButton");
 
     QCOMPARE(f.frames(), frames);
     QCOMPARE(f.messages(), messages);
-    QCOMPARE(f.find<QLineEdit>("Edit3")->text(), relay1Shown);
+    QCOMPARE(f.find<QLineEdit>("relay1TimeEdit")->text(), relay1Shown);
     if (!waited) {
         QVERIFY(progress.appearances.isEmpty());
-        QCOMPARE(f.find<QComboBox>("ComboBox1")->currentText(), selected);
-        QVERIFY(!f.find<QCheckBox>("CheckBox3")->isChecked());
+        QCOMPARE(f.find<QComboBox>("hexList")->currentText(), selected);
+        QVERIFY(!f.find<QCheckBox>("defaultIndexBox")->isChecked());
         return;
     }
     verifyRestartWait(progress.appearances, QStringLiteral("Установка исходных параметров"));
@@ -302,11 +302,11 @@ void IndexOperationsTest::masterCardInitialisation() {
     f.putOnLine(onLine, SmallMemoryType, answerLimit);
     f.select(QStringLiteral("4A"));
     // The button belongs to the autonomous-mode group.
-    f.find<QCheckBox>("CheckBox2")->setChecked(true);
-    f.find<QCheckBox>("CheckBox5")->setChecked(true);
+    f.find<QCheckBox>("offlineModeBox")->setChecked(true);
+    f.find<QCheckBox>("autonomousModeBox")->setChecked(true);
     std::int64_t shownUs = 0;
     f.fixture.notifier.onMessage = [&](const QString&) { shownUs = f.fixture.line.nowUs(); };
-    f.click("Button6");
+    f.click("initMasterCardButton");
 
     QCOMPARE(f.frames(), frames);
     QCOMPARE(f.messages(), messages);

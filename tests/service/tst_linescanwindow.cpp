@@ -23,8 +23,9 @@ namespace {
 const QString StoreKey = QStringLiteral("Software\\Kalvor");
 const QString AnswerWaitKey = QStringLiteral("Scan/AnswerWaitMs");
 // The main window's buttons that talk to the line, as the default-index box leaves them.
-const QStringList LineButtons = {"Button3",  "Button4",  "Button7", "Button10",
-                                 "Button15", "Button16", "Button18"};
+const QStringList LineButtons = {
+    "readSettingsButton", "writeSettingsButton",  "portButton",        "startMonitorButton",
+    "memoryTestButton",   "resetToFactoryButton", "transferTestButton"};
 
 struct ScanWindow {
     ProgramFixture fixture;
@@ -203,7 +204,7 @@ void LineScanWindowTest::noScanWhileAnotherOperationRuns() {
         // Even a request that got past the button.
         w.fixture.window().runLineScan({false, 25});
     });
-    w.fixture.find<QPushButton>("Button3")->click();
+    w.fixture.find<QPushButton>("readSettingsButton")->click();
     QVERIFY(!startEnabled);
     QCOMPARE(w.fixture.frames(), QList<QByteArray>{frames::settingsRead('G')});
     QCOMPARE(w.rows().size(), 0);
@@ -239,9 +240,9 @@ void LineScanWindowTest::doubleClickSelectsTheTerminal() {
         }
     });
     w.scan(true);
-    auto* defaultBox = w.fixture.find<QCheckBox>("CheckBox3");
-    auto* hexList = w.fixture.find<QComboBox>("ComboBox1");
-    auto* charList = w.fixture.find<QComboBox>("ComboBox2");
+    auto* defaultBox = w.fixture.find<QCheckBox>("defaultIndexBox");
+    auto* hexList = w.fixture.find<QComboBox>("hexList");
+    auto* charList = w.fixture.find<QComboBox>("charList");
     defaultBox->setChecked(defaultBoxBefore);
     if (!defaultBoxBefore) {
         hexList->setCurrentIndex(hexList->findText(QStringLiteral("5A")));
@@ -260,7 +261,7 @@ void LineScanWindowTest::doubleClickSelectsTheTerminal() {
     QTEST(defaultBox->isChecked(), "defaultBoxAfter");
     QTEST(w.fixture.window().indexSelector().lastIndex(), "selectedIndex");
     QCOMPARE(hexList->isEnabled(), !defaultBox->isChecked());
-    QCOMPARE(w.fixture.find<QPushButton>("Button1")->isEnabled(), !defaultBox->isChecked());
+    QCOMPARE(w.fixture.find<QPushButton>("setIndexButton")->isEnabled(), !defaultBox->isChecked());
     QVERIFY(w.fixture.notifier.messages.isEmpty());
     QVERIFY(w.fixture.frames().isEmpty());
 }

@@ -17,9 +17,9 @@ const QString WrongName = QStringLiteral("Неправильное имя тер
 
 struct Selection {
     ProgramFixture fixture;
-    QComboBox* hexList = fixture.find<QComboBox>("ComboBox1");
-    QComboBox* charList = fixture.find<QComboBox>("ComboBox2");
-    QCheckBox* defaultBox = fixture.find<QCheckBox>("CheckBox3");
+    QComboBox* hexList = fixture.find<QComboBox>("hexList");
+    QComboBox* charList = fixture.find<QComboBox>("charList");
+    QCheckBox* defaultBox = fixture.find<QCheckBox>("defaultIndexBox");
 
     Selection() { defaultBox->setChecked(false); }
     IndexSelector& indexSelector() { return fixture.window().indexSelector(); }
@@ -133,9 +133,10 @@ void TerminalSelectionTest::choosingAnItemKeepsTheListsInStep() {
 
 void TerminalSelectionTest::theDefaultIndexBoxLocksAndFrees() {
     Selection s;
-    for (QWidget* control : {static_cast<QWidget*>(s.hexList), static_cast<QWidget*>(s.charList),
-                             static_cast<QWidget*>(s.fixture.find<QPushButton>("Button1")),
-                             static_cast<QWidget*>(s.fixture.find<QPushButton>("Button2"))}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(s.hexList), static_cast<QWidget*>(s.charList),
+          static_cast<QWidget*>(s.fixture.find<QPushButton>("setIndexButton")),
+          static_cast<QWidget*>(s.fixture.find<QPushButton>("cancelIndexButton"))}) {
         QVERIFY(control->isEnabled());
     }
     QCOMPARE(fieldBackground(s.hexList), systemWindowColour());
@@ -148,8 +149,8 @@ void TerminalSelectionTest::theDefaultIndexBoxLocksAndFrees() {
     QCOMPARE(s.indexSelector().lastIndex(), 0x47);
     QVERIFY(!s.hexList->isEnabled());
     QVERIFY(!s.charList->isEnabled());
-    QVERIFY(!s.fixture.find<QPushButton>("Button1")->isEnabled());
-    QVERIFY(!s.fixture.find<QPushButton>("Button2")->isEnabled());
+    QVERIFY(!s.fixture.find<QPushButton>("setIndexButton")->isEnabled());
+    QVERIFY(!s.fixture.find<QPushButton>("cancelIndexButton")->isEnabled());
     QCOMPARE(fieldBackground(s.charList), systemMenuColour());
 }
 

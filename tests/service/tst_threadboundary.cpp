@@ -56,8 +56,8 @@ void ThreadBoundaryTest::sensorPacketsAreAnsweredWhileAMessageBoxIsOpen_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
     // 'J' is not on the line: the read ends in the box.
-    QTest::newRow("no answer") << QStringLiteral("Button3") << NoAnswer;
-    QTest::newRow("settings written") << QStringLiteral("Button4") << SettingsLoaded;
+    QTest::newRow("no answer") << QStringLiteral("readSettingsButton") << NoAnswer;
+    QTest::newRow("settings written") << QStringLiteral("writeSettingsButton") << SettingsLoaded;
 }
 
 void ThreadBoundaryTest::sensorPacketsAreAnsweredWhileAMessageBoxIsOpen() {
@@ -70,13 +70,14 @@ void ThreadBoundaryTest::sensorPacketsAreAnsweredWhileAMessageBoxIsOpen() {
     sim::TerminalFaults packets;
     packets.sensorPackets = {800'000, "1"};
     line.addTerminal('G', 0x15).setFaults(packets);
-    f.find<QCheckBox>("CheckBox26")->setChecked(true);
-    f.click("Button10");
+    f.find<QCheckBox>("answerSensorsBox")->setChecked(true);
+    f.click("startMonitorButton");
     MonitorControls& monitor = f.fixture.window().monitorControls();
     // The fields hold what a write sends.
     f.select(QStringLiteral("48"));
-    f.click("Button3");
-    f.select(button == QStringLiteral("Button3") ? QStringLiteral("4A") : QStringLiteral("48"));
+    f.click("readSettingsButton");
+    f.select(button == QStringLiteral("readSettingsButton") ? QStringLiteral("4A")
+                                                            : QStringLiteral("48"));
     f.fixture.clearRecords();
     line.bus().takeEvents();
 
@@ -109,11 +110,11 @@ void ThreadBoundaryTest::sensorPacketsAreAnsweredWhileAMessageBoxIsOpen() {
 void ThreadBoundaryTest::theTerminalIsTakenAtTheClick_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("frames");  // what the operation sends to 'H'
-    QTest::newRow("read, off-line read too") << QStringLiteral("Button3") << 2;
-    QTest::newRow("write and read back") << QStringLiteral("Button4") << 3;
-    QTest::newRow("off-line write and read back") << QStringLiteral("Button9") << 3;
-    QTest::newRow("memory test") << QStringLiteral("Button15") << 1;
-    QTest::newRow("master card") << QStringLiteral("Button6") << 2;
+    QTest::newRow("read, off-line read too") << QStringLiteral("readSettingsButton") << 2;
+    QTest::newRow("write and read back") << QStringLiteral("writeSettingsButton") << 3;
+    QTest::newRow("off-line write and read back") << QStringLiteral("writeOfflineButton") << 3;
+    QTest::newRow("memory test") << QStringLiteral("memoryTestButton") << 1;
+    QTest::newRow("master card") << QStringLiteral("initMasterCardButton") << 2;
 }
 
 void ThreadBoundaryTest::theTerminalIsTakenAtTheClick() {
@@ -123,11 +124,11 @@ void ThreadBoundaryTest::theTerminalIsTakenAtTheClick() {
     addAutonomousTerminal(f.fixture.line, H);
     addAutonomousTerminal(f.fixture.line, 'J');
     f.select(QStringLiteral("48"));
-    f.click("Button3");
+    f.click("readSettingsButton");
     f.fixture.clearRecords();
 
     // However the list comes to change while the operation runs, its frames stay with 'H'.
-    auto* hexList = f.find<QComboBox>("ComboBox1");
+    auto* hexList = f.find<QComboBox>("hexList");
     f.fixture.line.setWriteHook([hexList, &f](const QByteArray&) {
         hexList->setCurrentIndex(hexList->findText(QStringLiteral("4A")));
         f.fixture.window().indexSelector().hexListChanged();
@@ -135,7 +136,7 @@ void ThreadBoundaryTest::theTerminalIsTakenAtTheClick() {
     f.click(button.toLatin1().constData());
 
     QCOMPARE(addressees(f.frames()), QList<char>(frames, H));
-    if (button == QStringLiteral("Button4")) {
+    if (button == QStringLiteral("writeSettingsButton")) {
         QCOMPARE(f.messages(), QStringList{SettingsLoaded});
     }
 }
@@ -145,7 +146,7 @@ void ThreadBoundaryTest::nothingThatRetargetsWorksDuringLineWork() {
     addAutonomousTerminal(f.fixture.line, H);
     addAutonomousTerminal(f.fixture.line, 'J');
     f.select(QStringLiteral("48"));
-    f.click("Button3");
+    f.click("readSettingsButton");
     MainWindow& window = f.fixture.window();
     PortDialog& portDialog = f.fixture.program->portDialog();
     LineScanDialog& scanWindow = f.fixture.program->lineScanDialog();
@@ -156,10 +157,10 @@ void ThreadBoundaryTest::nothingThatRetargetsWorksDuringLineWork() {
     f.fixture.clearRecords();
 
     const QList<QObject*> controls = {
-        f.find<QComboBox>("ComboBox1"),        f.find<QComboBox>("ComboBox2"),
-        f.find<QCheckBox>("CheckBox3"),        f.find<QAction>("actionConnectToPort"),
+        f.find<QComboBox>("hexList"),          f.find<QComboBox>("charList"),
+        f.find<QCheckBox>("defaultIndexBox"),  f.find<QAction>("actionConnectToPort"),
         f.find<QAction>("actionSaveSettings"), f.find<QAction>("actionLoadSettings"),
-        f.find<QPushButton>("Button7"),        portDialog.okButton(),
+        f.find<QPushButton>("portButton"),     portDialog.okButton(),
     };
     const auto enabled = [](QObject* control) {
         if (auto* action = qobject_cast<QAction*>(control)) {
@@ -177,11 +178,11 @@ void ThreadBoundaryTest::nothingThatRetargetsWorksDuringLineWork() {
             Q_EMIT scanTable->cellDoubleClicked(1, 0);
         }
     });
-    f.click("Button4");
+    f.click("writeSettingsButton");
 
     QCOMPARE(enabledMeanwhile, QList<bool>(controls.size(), false));
     QCOMPARE(addressees(f.frames()), QList<char>(3, H));
-    QCOMPARE(f.find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("48"));
+    QCOMPARE(f.find<QComboBox>("hexList")->currentText(), QStringLiteral("48"));
     for (QObject* control : controls) {
         QVERIFY2(enabled(control), qPrintable(control->objectName()));
     }
@@ -193,15 +194,15 @@ void ThreadBoundaryTest::theMonitorsStopLeavesOtherJobsAlone() {
     sim::TerminalTimings timings;
     timings.memoryTestUs = 2'000'000;
     line.addTerminal(H, SmallMemoryType).setTimings(timings);
-    f.click("Button10");
+    f.click("startMonitorButton");
     f.select(QStringLiteral("48"));
     // The user stops the monitor while the terminal tests its memory.
     line.setWriteHook([&f](const QByteArray& bytes) {
         if (bytes == frames::memoryTest(H)) {
-            f.click("Button13");
+            f.click("stopMonitorButton");
         }
     });
-    f.click("Button15");
+    f.click("memoryTestButton");
 
     QCOMPARE(f.messages(), QStringList{MemoryPassed});
     QVERIFY(!f.testingWindow.isVisible());
@@ -238,13 +239,13 @@ void ThreadBoundaryTest::aStopNeverCarriesIntoTheNextJob() {
         QCOMPARE(scanTable->rowCount(), 2);
         return;
     }
-    f.click("Button10");
-    f.click("Button13");
+    f.click("startMonitorButton");
+    f.click("stopMonitorButton");
     f.select(QStringLiteral("48"));
     f.fixture.clearRecords();
-    f.click("Button18");
+    f.click("transferTestButton");
     QCOMPARE(f.frames().size(), ServiceOperations::TransferTestFrames);
-    QCOMPARE(f.inProgressWindow<QLabel>("Label1")->text(),
+    QCOMPARE(f.inProgressWindow<QLabel>("line1Label")->text(),
              QStringLiteral("Тест завершен успешно!"));
 }
 

@@ -14,14 +14,23 @@
 using namespace kalvor;
 
 namespace {
-const QStringList RelayAndProhibitionEdits = {"Edit3", "Edit4", "Edit6", "Edit10", "Edit5"};
-const QStringList ControlBoxes = {"CheckBox4", "CheckBox6",  "CheckBox7",  "CheckBox8",
-                                  "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12"};
-const QStringList PollBoxes = {"CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16",
-                               "CheckBox17", "CheckBox18", "CheckBox19", "CheckBox20"};
-const QStringList OtherBoxes = {"CheckBox1",  "CheckBox2",  "CheckBox5",  "CheckBox21",
-                                "CheckBox22", "CheckBox23", "CheckBox24", "CheckBox25",
-                                "CheckBox27", "CheckBox28"};
+const QStringList RelayAndProhibitionEdits = {"relay1TimeEdit", "relay2TimeEdit", "relay3TimeEdit",
+                                              "relay4TimeEdit", "prohibitionEdit"};
+const QStringList ControlBoxes = {"inputControl1Box", "inputControl2Box", "inputControl3Box",
+                                  "inputControl4Box", "inputControl5Box", "inputControl6Box",
+                                  "inputControl7Box", "inputControl8Box"};
+const QStringList PollBoxes = {"inputPoll1Box", "inputPoll2Box", "inputPoll3Box", "inputPoll4Box",
+                               "inputPoll5Box", "inputPoll6Box", "inputPoll7Box", "inputPoll8Box"};
+const QStringList OtherBoxes = {"readerBlockingBox",
+                                "offlineModeBox",
+                                "autonomousModeBox",
+                                "autoOfflineChangeBox",
+                                "relay1OffBySensorBox",
+                                "relay2OffBySensorBox",
+                                "siren1Box",
+                                "siren2Box",
+                                "door1Box",
+                                "door2Box"};
 
 QCheckBox* box(ProgramFixture& fixture, const QString& name) {
     return fixture.find<QCheckBox>(name.toLatin1().constData());
@@ -48,8 +57,8 @@ QList<int> tickedInputs(ProgramFixture& fixture, const QStringList& row) {
 }
 
 void choosePreset(ProgramFixture& fixture, int position) {
-    inConfigurator<QComboBox>(fixture, "ComboBox1")->setCurrentIndex(position);
-    inConfigurator<QPushButton>(fixture, "Button1")->click();
+    inConfigurator<QComboBox>(fixture, "presetList")->setCurrentIndex(position);
+    inConfigurator<QPushButton>(fixture, "applyButton")->click();
 }
 
 // A ЛИРС2-3К b4.2 in autonomous mode with every box ticked, read into the window, so that each
@@ -63,8 +72,8 @@ void readEverythingTicked(ProgramFixture& fixture) {
         terminal.setMemory(std::uint8_t(address), 0xFF);
     }
     terminal.setMemory(0x1A, 0x0F);
-    fixture.find<QPushButton>("Button3")->click();
-    QCOMPARE(edit(fixture, "Edit8")->text(), QStringLiteral("10"));
+    fixture.find<QPushButton>("readSettingsButton")->click();
+    QCOMPARE(edit(fixture, "cardWaitTimeEdit")->text(), QStringLiteral("10"));
     fixture.clearRecords();
 }
 }  // namespace
@@ -86,7 +95,7 @@ void ConfiguratorTest::offersTheEightPresetsFirstOneChosen() {
     ConfiguratorDialog& configurator = fixture.program->configuratorDialog();
     QVERIFY(!configurator.isVisible());
     QCOMPARE(configurator.windowTitle(), QStringLiteral("Конфигуратор контроллеров"));
-    auto* list = inConfigurator<QComboBox>(fixture, "ComboBox1");
+    auto* list = inConfigurator<QComboBox>(fixture, "presetList");
     QCOMPARE(list->count(), 8);
     for (int k = 0; k < list->count(); ++k) {
         QCOMPARE(list->itemText(k), configuratorPresets()[std::size_t(k)].name);
@@ -97,17 +106,17 @@ void ConfiguratorTest::offersTheEightPresetsFirstOneChosen() {
 void ConfiguratorTest::presetFillsTheFields_data() {
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("relayTime");
-    QTest::addColumn<QStringList>("tickedBoxes");  // of CheckBox1, 2, 5, 21..25, 27, 28
+    QTest::addColumn<QStringList>("tickedBoxes");  // of the mode, sensor, siren and door boxes
     QTest::addColumn<QList<int>>("control");
     QTest::addColumn<QList<int>>("poll");
 
-    // Before each, a read ticked every box; CheckBox27 and CheckBox28 are never touched, and
+    // Before each, a read ticked every box; the door boxes are never touched, and
     // the siren boxes only by the turnstile presets.
-    const QStringList untouched = {"CheckBox24", "CheckBox25", "CheckBox27", "CheckBox28"};
-    const QStringList doors = {"CheckBox27", "CheckBox28"};
-    const QStringList offBySensors = {"CheckBox22", "CheckBox23"};
-    const QStringList blocking = {"CheckBox1", "CheckBox2"};
-    const QStringList offline = {"CheckBox2"};
+    const QStringList untouched = {"siren1Box", "siren2Box", "door1Box", "door2Box"};
+    const QStringList doors = {"door1Box", "door2Box"};
+    const QStringList offBySensors = {"relay1OffBySensorBox", "relay2OffBySensorBox"};
+    const QStringList blocking = {"readerBlockingBox", "offlineModeBox"};
+    const QStringList offline = {"offlineModeBox"};
 
     QTest::newRow("0") << 0 << "20" << blocking + untouched << QList<int>{} << QList<int>{5};
     QTest::newRow("1") << 1 << "20" << blocking + untouched << QList<int>{6} << QList<int>{5};
@@ -142,32 +151,33 @@ void ConfiguratorTest::presetFillsTheFields() {
     QCOMPARE(tickedInputs(fixture, PollBoxes), poll);
     // Unticking autonomous mode emptied and closed the off-line group; off-line mode stays
     // ticked, so autonomous mode may be ticked again.
-    QCOMPARE(fixture.texts({"Edit7", "Edit8", "Edit9"}), (QStringList{"", "", ""}));
-    QVERIFY(!edit(fixture, "Edit8")->isEnabled());
-    QCOMPARE(fieldBackground(edit(fixture, "Edit8")), systemMenuColour());
-    QVERIFY(!fixture.find<QPushButton>("Button9")->isEnabled());
-    QVERIFY(box(fixture, "CheckBox5")->isEnabled());
+    QCOMPARE(fixture.texts({"masterCardEdit", "cardWaitTimeEdit", "memoryEraseTimeEdit"}),
+             (QStringList{"", "", ""}));
+    QVERIFY(!edit(fixture, "cardWaitTimeEdit")->isEnabled());
+    QCOMPARE(fieldBackground(edit(fixture, "cardWaitTimeEdit")), systemMenuColour());
+    QVERIFY(!fixture.find<QPushButton>("writeOfflineButton")->isEnabled());
+    QVERIFY(box(fixture, "autonomousModeBox")->isEnabled());
     // Nothing of the model's enabling, the type shown or the terminal changes.
     for (const char* name :
-         {"CheckBox21", "CheckBox24", "CheckBox25", "CheckBox27", "CheckBox28"}) {
+         {"autoOfflineChangeBox", "siren1Box", "siren2Box", "door1Box", "door2Box"}) {
         QVERIFY(box(fixture, name)->isEnabled());
     }
-    QCOMPARE(edit(fixture, "Edit1")->text(), QStringLiteral("ЛИРС2-3К"));
+    QCOMPARE(edit(fixture, "modelEdit")->text(), QStringLiteral("ЛИРС2-3К"));
     QVERIFY(fixture.frames().isEmpty());
     QVERIFY(fixture.notifier.messages.isEmpty());
 }
 
 void ConfiguratorTest::presetTicksOfflineModeWhichLetsAutonomousModeBeTicked() {
     ProgramFixture fixture;
-    QVERIFY(!box(fixture, "CheckBox5")->isEnabled());
+    QVERIFY(!box(fixture, "autonomousModeBox")->isEnabled());
     choosePreset(fixture, 2);
-    QVERIFY(box(fixture, "CheckBox2")->isChecked());
-    QVERIFY(box(fixture, "CheckBox5")->isEnabled());
-    QVERIFY(!box(fixture, "CheckBox5")->isChecked());
-    QVERIFY(!edit(fixture, "Edit8")->isEnabled());
+    QVERIFY(box(fixture, "offlineModeBox")->isChecked());
+    QVERIFY(box(fixture, "autonomousModeBox")->isEnabled());
+    QVERIFY(!box(fixture, "autonomousModeBox")->isChecked());
+    QVERIFY(!edit(fixture, "cardWaitTimeEdit")->isEnabled());
     // Boxes the preset leaves alone stay as they were: here, unticked and disabled.
-    QVERIFY(!box(fixture, "CheckBox24")->isEnabled());
-    QVERIFY(!box(fixture, "CheckBox21")->isEnabled());
+    QVERIFY(!box(fixture, "siren1Box")->isEnabled());
+    QVERIFY(!box(fixture, "autoOfflineChangeBox")->isEnabled());
 }
 
 void ConfiguratorTest::typedTextChoosesOnlyANamedPreset_data() {
@@ -184,12 +194,12 @@ void ConfiguratorTest::typedTextChoosesOnlyANamedPreset() {
     QFETCH(QString, relayTime);
 
     ProgramFixture fixture;
-    auto* list = inConfigurator<QComboBox>(fixture, "ComboBox1");
+    auto* list = inConfigurator<QComboBox>(fixture, "presetList");
     list->lineEdit()->clear();
     // Typed as a whole: keyClicks takes only Latin-1.
     list->lineEdit()->insert(typed);
-    inConfigurator<QPushButton>(fixture, "Button1")->click();
-    QCOMPARE(edit(fixture, "Edit3")->text(), relayTime);
+    inConfigurator<QPushButton>(fixture, "applyButton")->click();
+    QCOMPARE(edit(fixture, "relay1TimeEdit")->text(), relayTime);
 }
 
 void ConfiguratorTest::buttonShowsItTopmostMenuOnlyShowsIt() {
@@ -205,17 +215,17 @@ void ConfiguratorTest::buttonShowsItTopmostMenuOnlyShowsIt() {
     QVERIFY(!configurator.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!configurator.isModal());
 
-    inConfigurator<QComboBox>(fixture, "ComboBox1")->setCurrentIndex(5);
-    inConfigurator<QPushButton>(fixture, "Button2")->click();
+    inConfigurator<QComboBox>(fixture, "presetList")->setCurrentIndex(5);
+    inConfigurator<QPushButton>(fixture, "closeButton")->click();
     QVERIFY(!configurator.isVisible());
 
-    fixture.find<QPushButton>("Button17")->click();
+    fixture.find<QPushButton>("configuratorButton")->click();
     QVERIFY(configurator.isVisible());
     QVERIFY(configurator.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(configurator.pos(), placed);
     QCOMPARE(configurator.size(), QSize(556, 159));
     // Hiding and showing keep the chosen preset.
-    QCOMPARE(inConfigurator<QComboBox>(fixture, "ComboBox1")->currentIndex(), 5);
+    QCOMPARE(inConfigurator<QComboBox>(fixture, "presetList")->currentIndex(), 5);
 }
 
 QTEST_MAIN(ConfiguratorTest)

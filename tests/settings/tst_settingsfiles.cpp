@@ -17,13 +17,35 @@
 using namespace kalvor;
 
 namespace {
-const QStringList NumberEdits = {"Edit3", "Edit4", "Edit5", "Edit6", "Edit10", "Edit8", "Edit9"};
-const QStringList Boxes = {"CheckBox1",  "CheckBox2",  "CheckBox5",  "CheckBox21", "CheckBox22",
-                           "CheckBox23", "CheckBox24", "CheckBox25", "CheckBox27", "CheckBox28",
-                           "CheckBox4",  "CheckBox6",  "CheckBox7",  "CheckBox8",  "CheckBox9",
-                           "CheckBox10", "CheckBox11", "CheckBox12", "CheckBox13", "CheckBox14",
-                           "CheckBox15", "CheckBox16", "CheckBox17", "CheckBox18", "CheckBox19",
-                           "CheckBox20"};
+const QStringList NumberEdits = {"relay1TimeEdit",     "relay2TimeEdit", "prohibitionEdit",
+                                 "relay3TimeEdit",     "relay4TimeEdit", "cardWaitTimeEdit",
+                                 "memoryEraseTimeEdit"};
+const QStringList Boxes = {"readerBlockingBox",
+                           "offlineModeBox",
+                           "autonomousModeBox",
+                           "autoOfflineChangeBox",
+                           "relay1OffBySensorBox",
+                           "relay2OffBySensorBox",
+                           "siren1Box",
+                           "siren2Box",
+                           "door1Box",
+                           "door2Box",
+                           "inputControl1Box",
+                           "inputControl2Box",
+                           "inputControl3Box",
+                           "inputControl4Box",
+                           "inputControl5Box",
+                           "inputControl6Box",
+                           "inputControl7Box",
+                           "inputControl8Box",
+                           "inputPoll1Box",
+                           "inputPoll2Box",
+                           "inputPoll3Box",
+                           "inputPoll4Box",
+                           "inputPoll5Box",
+                           "inputPoll6Box",
+                           "inputPoll7Box",
+                           "inputPoll8Box"};
 
 // What the settings fields show, and which of them the user may change.
 struct Fields {
@@ -140,7 +162,7 @@ private:
 
 void SettingsFilesTest::savingAndLoadingGiveTheFieldsBack() {
     ProgramFixture fixture(QStringLiteral("COM1"), putTerminalOnLine);
-    fixture.find<QPushButton>("Button3")->click();
+    fixture.find<QPushButton>("readSettingsButton")->click();
     const Fields read = fieldsOf(fixture);
     QCOMPARE(read.texts, (QStringList{"20", "21", "22", "23", "255", "10", "200"}));
 
@@ -158,7 +180,7 @@ void SettingsFilesTest::savingAndLoadingGiveTheFieldsBack() {
         saved.value(QStringLiteral("settings")).toObject().value(QStringLiteral("inputControl")),
         QJsonValue(QJsonArray{1, 8}));
 
-    fixture.find<QPushButton>("Button5")->click();
+    fixture.find<QPushButton>("clearSettingsButton")->click();
     QVERIFY(fieldsOf(fixture) != read);
     fixture.clearRecords();
     loadFrom(fixture, path);
@@ -175,9 +197,9 @@ void SettingsFilesTest::loadingTicksAsTheUserWould() {
     ProgramFixture fixture;
     // Autonomous mode ticked, then a file without off-line mode: the rule unticks and disables
     // the off-line group, which still takes the file's off-line times.
-    fixture.find<QCheckBox>("CheckBox2")->click();
-    fixture.find<QCheckBox>("CheckBox5")->click();
-    fixture.find<QLineEdit>("Edit8")->setText(QStringLiteral("7"));
+    fixture.find<QCheckBox>("offlineModeBox")->click();
+    fixture.find<QCheckBox>("autonomousModeBox")->click();
+    fixture.find<QLineEdit>("cardWaitTimeEdit")->setText(QStringLiteral("7"));
     SettingsFile file;
     file.settings.relay1Time = file.settings.relay2Time = file.settings.prohibition = 1;
     file.settings.relay3Time = file.settings.relay4Time = 1;
@@ -189,8 +211,8 @@ void SettingsFilesTest::loadingTicksAsTheUserWould() {
     const Fields loaded = fieldsOf(fixture);
     QCOMPARE(loaded.texts, (QStringList{"1", "1", "1", "1", "1", "10", ""}));
     QCOMPARE(loaded.ticked, QStringList{});
-    QVERIFY(!loaded.enabled.contains(QStringLiteral("CheckBox5")));
-    QVERIFY(!loaded.enabled.contains(QStringLiteral("Edit8")));
+    QVERIFY(!loaded.enabled.contains(QStringLiteral("autonomousModeBox")));
+    QVERIFY(!loaded.enabled.contains(QStringLiteral("cardWaitTimeEdit")));
 }
 
 void SettingsFilesTest::aTerminalHoldingZeroIsKeptAsRead_data() {
@@ -198,20 +220,20 @@ void SettingsFilesTest::aTerminalHoldingZeroIsKeptAsRead_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("writeButton");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("relay 1") << 0x10 << "Edit3"
-                             << "Button4"
+    QTest::newRow("relay 1") << 0x10 << "relay1TimeEdit"
+                             << "writeSettingsButton"
                              << "Реле 1";
-    QTest::newRow("Запрет") << 0x12 << "Edit5"
-                            << "Button4"
+    QTest::newRow("Запрет") << 0x12 << "prohibitionEdit"
+                            << "writeSettingsButton"
                             << "Запрет";
-    QTest::newRow("relay 4") << 0x17 << "Edit10"
-                             << "Button4"
+    QTest::newRow("relay 4") << 0x17 << "relay4TimeEdit"
+                             << "writeSettingsButton"
                              << "Реле 4";
-    QTest::newRow("card wait") << 0x14 << "Edit8"
-                               << "Button9"
+    QTest::newRow("card wait") << 0x14 << "cardWaitTimeEdit"
+                               << "writeOfflineButton"
                                << "Ожидание карточки";
-    QTest::newRow("memory erase") << 0x15 << "Edit9"
-                                  << "Button9"
+    QTest::newRow("memory erase") << 0x15 << "memoryEraseTimeEdit"
+                                  << "writeOfflineButton"
                                   << "Стирание памяти";
 }
 
@@ -224,7 +246,7 @@ void SettingsFilesTest::aTerminalHoldingZeroIsKeptAsRead() {
         putTerminalOnLine(line);
         line.terminal(0).setMemory(std::uint8_t(address), 0);
     });
-    fixture.find<QPushButton>("Button3")->click();
+    fixture.find<QPushButton>("readSettingsButton")->click();
     const Fields read = fieldsOf(fixture);
     QCOMPARE(fixture.texts({edit}), QStringList{"0"});
     fixture.clearRecords();
@@ -233,7 +255,7 @@ void SettingsFilesTest::aTerminalHoldingZeroIsKeptAsRead() {
     saveTo(fixture, path);
     QCOMPARE(fixture.notifier.messages, QStringList{});
     QVERIFY(QFile::exists(path));
-    fixture.find<QPushButton>("Button5")->click();
+    fixture.find<QPushButton>("clearSettingsButton")->click();
     loadFrom(fixture, path);
     QCOMPARE(fieldsOf(fixture), read);
 
@@ -248,7 +270,7 @@ void SettingsFilesTest::offlineTimesLoadWhateverTheMode_data() {
     QTest::addColumn<bool>("offlineMode");
     QTest::addColumn<bool>("autonomousMode");
     QTest::addColumn<bool>("withMemoryErase");
-    QTest::addColumn<QStringList>("times");  // Edit8, Edit9
+    QTest::addColumn<QStringList>("times");  // card wait, memory erase
     QTest::newRow("neither mode") << false << false << true << QStringList{"10", "200"};
     QTest::newRow("off-line mode alone") << true << false << true << QStringList{"10", "200"};
     QTest::newRow("autonomous mode") << true << true << true << QStringList{"10", "200"};
@@ -262,10 +284,10 @@ void SettingsFilesTest::offlineTimesLoadWhateverTheMode() {
     QFETCH(QStringList, times);
     ProgramFixture fixture;
     // Times typed before are not the file's.
-    fixture.find<QCheckBox>("CheckBox2")->click();
-    fixture.find<QCheckBox>("CheckBox5")->click();
-    fixture.find<QLineEdit>("Edit8")->setText(QStringLiteral("7"));
-    fixture.find<QLineEdit>("Edit9")->setText(QStringLiteral("8"));
+    fixture.find<QCheckBox>("offlineModeBox")->click();
+    fixture.find<QCheckBox>("autonomousModeBox")->click();
+    fixture.find<QLineEdit>("cardWaitTimeEdit")->setText(QStringLiteral("7"));
+    fixture.find<QLineEdit>("memoryEraseTimeEdit")->setText(QStringLiteral("8"));
     SettingsFile file = fileOf(std::nullopt);
     file.settings.flags.offlineMode = offlineMode;
     file.settings.flags.autonomousMode = autonomousMode;
@@ -277,18 +299,18 @@ void SettingsFilesTest::offlineTimesLoadWhateverTheMode() {
     QVERIFY(saveSettingsFile(file, QDateTime::currentDateTime(), path).isEmpty());
     loadFrom(fixture, path);
     QCOMPARE(fixture.notifier.messages, QStringList{});
-    QCOMPARE(fixture.texts({"Edit8", "Edit9"}), times);
-    QCOMPARE(fixture.find<QLineEdit>("Edit8")->isEnabled(), autonomousMode);
+    QCOMPARE(fixture.texts({"cardWaitTimeEdit", "memoryEraseTimeEdit"}), times);
+    QCOMPARE(fixture.find<QLineEdit>("cardWaitTimeEdit")->isEnabled(), autonomousMode);
 
     // Ticking autonomous mode makes them the times to write.
     if (!offlineMode) {
-        fixture.find<QCheckBox>("CheckBox2")->click();
+        fixture.find<QCheckBox>("offlineModeBox")->click();
     }
     if (!autonomousMode) {
-        fixture.find<QCheckBox>("CheckBox5")->click();
+        fixture.find<QCheckBox>("autonomousModeBox")->click();
     }
-    QCOMPARE(fixture.texts({"Edit8", "Edit9"}), times);
-    QVERIFY(fixture.find<QLineEdit>("Edit8")->isEnabled());
+    QCOMPARE(fixture.texts({"cardWaitTimeEdit", "memoryEraseTimeEdit"}), times);
+    QVERIFY(fixture.find<QLineEdit>("cardWaitTimeEdit")->isEnabled());
 }
 
 void SettingsFilesTest::loadingShowsTheFilesModel_data() {
@@ -297,24 +319,25 @@ void SettingsFilesTest::loadingShowsTheFilesModel_data() {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QStringList>("enabled");
-    const QStringList all = {"CheckBox5",  "CheckBox21", "CheckBox24",
-                             "CheckBox25", "CheckBox27", "CheckBox28"};
+    const QStringList all = {"autonomousModeBox", "autoOfflineChangeBox",
+                             "siren1Box",         "siren2Box",
+                             "door1Box",          "door2Box"};
     QTest::newRow("b3.4 after b4.2") << 0x15 << 0x10 << "ЛИРС2-3К"
-                                     << "b3.4-b3.6" << QStringList{"CheckBox5"};
+                                     << "b3.4-b3.6" << QStringList{"autonomousModeBox"};
     QTest::newRow("b4.2 after b3.4") << 0x10 << 0x15 << "ЛИРС2-3К"
                                      << "b4.2" << all;
     QTest::newRow("ЛИРС2-12К after b4.2") << 0x15 << 0x21 << "ЛИРС2-12К"
-                                          << "V1.2" << QStringList{"CheckBox21"};
+                                          << "V1.2" << QStringList{"autoOfflineChangeBox"};
     QTest::newRow("ЛИРС3-3K after ЛИРС2-12К") << 0x20 << 0x50 << "ЛИРС3-3K"
                                               << "V1.0" << all;
     QTest::newRow("ЛИРС3-3K without a version") << 0x20 << 0x53 << "ЛИРС3-3K"
                                                 << "" << all;
     QTest::newRow("unknown code") << 0x15 << 0x40 << "-----"
-                                  << "-----" << QStringList{"CheckBox5"};
+                                  << "-----" << QStringList{"autonomousModeBox"};
     QTest::newRow("code above the table") << 0x15 << 0x70 << ""
-                                          << "" << QStringList{"CheckBox5"};
+                                          << "" << QStringList{"autonomousModeBox"};
     QTest::newRow("no terminal in the file") << 0x15 << -1 << ""
-                                             << "" << QStringList{"CheckBox5"};
+                                             << "" << QStringList{"autonomousModeBox"};
 }
 
 void SettingsFilesTest::loadingShowsTheFilesModel() {
@@ -323,10 +346,11 @@ void SettingsFilesTest::loadingShowsTheFilesModel() {
     QFETCH(QString, model);
     QFETCH(QString, version);
     QFETCH(QStringList, enabled);
-    const QStringList modelBoxes = {"CheckBox5",  "CheckBox21", "CheckBox24",
-                                    "CheckBox25", "CheckBox27", "CheckBox28"};
+    const QStringList modelBoxes = {"autonomousModeBox", "autoOfflineChangeBox",
+                                    "siren1Box",         "siren2Box",
+                                    "door1Box",          "door2Box"};
     const auto shownModel = [&modelBoxes](ProgramFixture& fixture) {
-        QStringList shown = fixture.texts({"Edit1", "Edit2"});
+        QStringList shown = fixture.texts({"modelEdit", "versionEdit"});
         for (const QString& name : modelBoxes) {
             if (fixture.find<QCheckBox>(name.toLatin1().constData())->isEnabled()) {
                 shown.append(name);
@@ -338,7 +362,7 @@ void SettingsFilesTest::loadingShowsTheFilesModel() {
     ProgramFixture fixture(QStringLiteral("COM1"), [readType](sim::VirtualLine& line) {
         line.addTerminal('G', std::uint8_t(readType)).setMemory(0x13, 0x60);
     });
-    fixture.find<QPushButton>("Button3")->click();
+    fixture.find<QPushButton>("readSettingsButton")->click();
     SettingsFile file = fileOf(fileType < 0 ? std::nullopt : std::optional(std::uint8_t(fileType)));
     file.settings.flags.autonomousMode = true;
     const QString path = dir_.filePath(QStringLiteral("model.kalvor.json"));
@@ -346,7 +370,8 @@ void SettingsFilesTest::loadingShowsTheFilesModel() {
     loadFrom(fixture, path);
     const QStringList loaded = shownModel(fixture);
     QCOMPARE(loaded, QStringList({model, version}) + enabled);
-    QCOMPARE(fixture.ticked({"CheckBox2", "CheckBox5"}), (QStringList{"CheckBox2", "CheckBox5"}));
+    QCOMPARE(fixture.ticked({"offlineModeBox", "autonomousModeBox"}),
+             (QStringList{"offlineModeBox", "autonomousModeBox"}));
 
     if (fileType >= 0) {
         // A read of a terminal of the file's type, holding the file's settings, shows the same.
@@ -355,7 +380,7 @@ void SettingsFilesTest::loadingShowsTheFilesModel() {
         for (const int address : {0x10, 0x11, 0x12, 0x16, 0x17}) {
             terminal.setMemory(std::uint8_t(address), 20);
         }
-        fixture.find<QPushButton>("Button3")->click();
+        fixture.find<QPushButton>("readSettingsButton")->click();
         QCOMPARE(shownModel(fixture), loaded);
     }
 }
@@ -403,31 +428,33 @@ void SettingsFilesTest::filesOfTheFirstFormatStillLoad() {
     QVERIFY(writeFile(path, saved));
     loadFrom(fixture, path);
     QCOMPARE(fixture.notifier.messages, QStringList{});
-    QCOMPARE(fixture.texts({"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit10", "Edit8",
-                            "Edit9"}),
+    QCOMPARE(fixture.texts({"modelEdit", "versionEdit", "relay1TimeEdit", "relay2TimeEdit",
+                            "prohibitionEdit", "relay3TimeEdit", "relay4TimeEdit",
+                            "cardWaitTimeEdit", "memoryEraseTimeEdit"}),
              (QStringList{"ЛИРС3-3K", "V1.0", "1", "2", "3", "4", "255", "12", "34"}));
     QCOMPARE(fixture.ticked(Boxes),
-             (QStringList{"CheckBox2", "CheckBox5", "CheckBox21", "CheckBox22", "CheckBox25",
-                          "CheckBox28", "CheckBox6", "CheckBox11"}));
+             (QStringList{"offlineModeBox", "autonomousModeBox", "autoOfflineChangeBox",
+                          "relay1OffBySensorBox", "siren2Box", "door2Box", "inputControl2Box",
+                          "inputControl7Box"}));
 }
 
 void SettingsFilesTest::saveRefusesWhatNoReadCanShow_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("relay 4 above 255") << "Edit10"
+    QTest::newRow("relay 4 above 255") << "relay4TimeEdit"
                                        << "300"
                                        << "Недопустимое значение параметра 'Реле 4'!";
-    QTest::newRow("prohibition not a number") << "Edit5"
+    QTest::newRow("prohibition not a number") << "prohibitionEdit"
                                               << "2a"
                                               << "Недопустимое значение параметра 'Запрет'!";
-    QTest::newRow("relay 1 empty") << "Edit3"
+    QTest::newRow("relay 1 empty") << "relay1TimeEdit"
                                    << ""
                                    << "Недопустимое значение параметра 'Реле 1'!";
-    QTest::newRow("card wait above 255") << "Edit8"
+    QTest::newRow("card wait above 255") << "cardWaitTimeEdit"
                                          << "256"
                                          << "Недопустимое значение параметра 'Ожидание карточки'!";
-    QTest::newRow("memory erase negative") << "Edit9"
+    QTest::newRow("memory erase negative") << "memoryEraseTimeEdit"
                                            << "-1"
                                            << "Недопустимое значение параметра 'Стирание памяти'!";
 }
@@ -437,7 +464,7 @@ void SettingsFilesTest::saveRefusesWhatNoReadCanShow() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     ProgramFixture fixture(QStringLiteral("COM1"), putTerminalOnLine);
-    fixture.find<QPushButton>("Button3")->click();
+    fixture.find<QPushButton>("readSettingsButton")->click();
     fixture.clearRecords();
     fixture.find<QLineEdit>(edit.toLatin1().constData())->setText(text);
     saveTo(fixture, dir_.filePath(QStringLiteral("refused.kalvor.json")));
@@ -499,7 +526,7 @@ void SettingsFilesTest::badFilesAreRefusedAndTheFieldsStay() {
     QFETCH(QByteArray, contents);
     QFETCH(QString, problem);
     ProgramFixture fixture(QStringLiteral("COM1"), putTerminalOnLine);
-    fixture.find<QPushButton>("Button3")->click();
+    fixture.find<QPushButton>("readSettingsButton")->click();
     const Fields before = fieldsOf(fixture);
     fixture.clearRecords();
 

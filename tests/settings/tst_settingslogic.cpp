@@ -309,9 +309,9 @@ void TestSettingsLogic::typeTable_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("version");
-    QTest::addColumn<bool>("autoOfflineChange");   // CheckBox21 enabled
-    QTest::addColumn<bool>("sirenAndDoor");        // CheckBox24, 25, 27, 28 enabled
-    QTest::addColumn<bool>("autonomousDisabled");  // CheckBox5 disabled
+    QTest::addColumn<bool>("autoOfflineChange");   // the auto off-line change box enabled
+    QTest::addColumn<bool>("sirenAndDoor");        // the siren and door boxes enabled
+    QTest::addColumn<bool>("autonomousDisabled");  // the autonomous mode box disabled
 
     const QString lirs2_3 = QStringLiteral("ЛИРС2-3К");
     const QString lirs2_12 = QStringLiteral("ЛИРС2-12К");

@@ -26,17 +26,20 @@ const QString OfflineSettingsLoaded = QStringLiteral("Off-line установк�
 const QByteArray SettingsRead = "$$10111216171318191A01?";
 const QByteArray OfflineRead = "$$20212223241514?";
 
-const QStringList SettingsEdits = {"Edit3", "Edit4", "Edit5", "Edit6", "Edit10"};
-const QStringList ModeBoxes = {"CheckBox1",  "CheckBox2",  "CheckBox5",
-                               "CheckBox21", "CheckBox22", "CheckBox23"};
-const QStringList SirenAndDoorBoxes = {"CheckBox24", "CheckBox25", "CheckBox27", "CheckBox28"};
-const QStringList ModelBoxes = QStringList{"CheckBox21"} + SirenAndDoorBoxes;
-const QStringList OfflineEdits = {"Edit7", "Edit8", "Edit9"};
+const QStringList SettingsEdits = {"relay1TimeEdit", "relay2TimeEdit", "prohibitionEdit",
+                                   "relay3TimeEdit", "relay4TimeEdit"};
+const QStringList ModeBoxes = {"readerBlockingBox",    "offlineModeBox",
+                               "autonomousModeBox",    "autoOfflineChangeBox",
+                               "relay1OffBySensorBox", "relay2OffBySensorBox"};
+const QStringList SirenAndDoorBoxes = {"siren1Box", "siren2Box", "door1Box", "door2Box"};
+const QStringList ModelBoxes = QStringList{"autoOfflineChangeBox"} + SirenAndDoorBoxes;
+const QStringList OfflineEdits = {"masterCardEdit", "cardWaitTimeEdit", "memoryEraseTimeEdit"};
 // Inputs 1..8 of the control row and of the poll row.
-const QStringList ControlBoxes = {"CheckBox4", "CheckBox6",  "CheckBox7",  "CheckBox8",
-                                  "CheckBox9", "CheckBox10", "CheckBox11", "CheckBox12"};
-const QStringList PollBoxes = {"CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16",
-                               "CheckBox17", "CheckBox18", "CheckBox19", "CheckBox20"};
+const QStringList ControlBoxes = {"inputControl1Box", "inputControl2Box", "inputControl3Box",
+                                  "inputControl4Box", "inputControl5Box", "inputControl6Box",
+                                  "inputControl7Box", "inputControl8Box"};
+const QStringList PollBoxes = {"inputPoll1Box", "inputPoll2Box", "inputPoll3Box", "inputPoll4Box",
+                               "inputPoll5Box", "inputPoll6Box", "inputPoll7Box", "inputPoll8Box"};
 
 // The program on COM1 with one terminal at 'G', settings as given over its factory ones.
 sim::Terminal& addTerminal(ProgramFixture& fixture, std::uint8_t typeCode,
@@ -86,14 +89,14 @@ QStringList allTicked(ProgramFixture& fixture) {
 
 // Frees the selection and types an index into the hex list as a user would.
 void typeIndex(ProgramFixture& fixture, const QString& hexText) {
-    box(fixture, "CheckBox3")->click();
-    QLineEdit* hexEdit = fixture.find<QComboBox>("ComboBox1")->lineEdit();
+    box(fixture, "defaultIndexBox")->click();
+    QLineEdit* hexEdit = fixture.find<QComboBox>("hexList")->lineEdit();
     hexEdit->clear();
     QTest::keyClicks(hexEdit, hexText);
 }
 
 void readAndForget(ProgramFixture& fixture) {
-    click(fixture, "Button3");
+    click(fixture, "readSettingsButton");
     QCOMPARE(fixture.notifier.messages, QStringList{});
     fixture.clearRecords();
 }
@@ -146,7 +149,7 @@ void SettingsOperationsTest::readShowsTheModel_data() {
     const QString lirs2_3 = QStringLiteral("ЛИРС2-3К");
     const QString lirs2_12 = QStringLiteral("ЛИРС2-12К");
     const QString lirs3_3 = QStringLiteral("ЛИРС3-3K");
-    const QStringList autoChange = {"CheckBox21"};
+    const QStringList autoChange = {"autoOfflineChangeBox"};
     const QStringList all = ModelBoxes;
 
     QTest::newRow("10") << 0x10 << lirs2_3 << "b3.4-b3.6" << QStringList{} << true;
@@ -180,15 +183,15 @@ void SettingsOperationsTest::readShowsTheModel() {
     ProgramFixture fixture;
     // Off-line mode ticked, so only the model can take autonomous mode away.
     addTerminal(fixture, std::uint8_t(typeCode), {{0x13, 0x40}});
-    click(fixture, "Button3");
+    click(fixture, "readSettingsButton");
 
     QCOMPARE(fixture.frames(), frames::commands('G', {SettingsRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{});
-    QCOMPARE(edit(fixture, "Edit1")->text(), model);
-    QCOMPARE(edit(fixture, "Edit2")->text(), version);
+    QCOMPARE(edit(fixture, "modelEdit")->text(), model);
+    QCOMPARE(edit(fixture, "versionEdit")->text(), version);
     QCOMPARE(enabled(fixture, ModelBoxes), enabledModelBoxes);
-    QVERIFY(box(fixture, "CheckBox2")->isChecked());
-    QCOMPARE(box(fixture, "CheckBox5")->isEnabled(), autonomousEnabled);
+    QVERIFY(box(fixture, "offlineModeBox")->isChecked());
+    QCOMPARE(box(fixture, "autonomousModeBox")->isEnabled(), autonomousEnabled);
 }
 
 void SettingsOperationsTest::readFillsEveryField() {
@@ -203,7 +206,7 @@ void SettingsOperationsTest::readFillsEveryField() {
                  {0x18, 0x81},
                  {0x19, 0x42},
                  {0x1A, 0xF5}});
-    click(fixture, "Button3");
+    click(fixture, "readSettingsButton");
 
     QCOMPARE(fixture.notifier.messages, QStringList{});
     // Relay 1, relay 2, "Запрет", relay 3, relay 4; a 0 is shown although it cannot be written.
@@ -211,8 +214,9 @@ void SettingsOperationsTest::readFillsEveryField() {
     // Flags 87: blocking, relays off by their sensors, automatic change. Control 81: inputs 1
     // and 8; poll 42: inputs 2 and 7; siren and door F5: the unused high bits count for nothing.
     QCOMPARE(allTicked(fixture),
-             (QStringList{"CheckBox1", "CheckBox21", "CheckBox22", "CheckBox23", "CheckBox4",
-                          "CheckBox12", "CheckBox14", "CheckBox19", "CheckBox24", "CheckBox27"}));
+             (QStringList{"readerBlockingBox", "autoOfflineChangeBox", "relay1OffBySensorBox",
+                          "relay2OffBySensorBox", "inputControl1Box", "inputControl8Box",
+                          "inputPoll2Box", "inputPoll7Box", "siren1Box", "door1Box"}));
 }
 
 void SettingsOperationsTest::readFlags_data() {
@@ -223,16 +227,19 @@ void SettingsOperationsTest::readFlags_data() {
     QTest::addColumn<bool>("offlineRead");
 
     QTest::newRow("autonomous bit alone") << 0x15 << 0x20 << QStringList{} << false << false;
-    QTest::newRow("off-line alone") << 0x15 << 0x40 << QStringList{"CheckBox2"} << true << false;
+    QTest::newRow("off-line alone")
+        << 0x15 << 0x40 << QStringList{"offlineModeBox"} << true << false;
     QTest::newRow("off-line and autonomous, then the off-line read")
-        << 0x15 << 0x60 << QStringList{"CheckBox2", "CheckBox5"} << true << true;
+        << 0x15 << 0x60 << QStringList{"offlineModeBox", "autonomousModeBox"} << true << true;
     QTest::newRow("unused bits 3 and 4") << 0x15 << 0x18 << QStringList{} << false << false;
     QTest::newRow("relays off by sensors, blocking")
-        << 0x15 << 0x07 << QStringList{"CheckBox1", "CheckBox22", "CheckBox23"} << false << false;
+        << 0x15 << 0x07
+        << QStringList{"readerBlockingBox", "relay1OffBySensorBox", "relay2OffBySensorBox"} << false
+        << false;
     QTest::newRow("ЛИРС2-12К in autonomous mode: disabled, still read")
-        << 0x20 << 0x60 << QStringList{"CheckBox2", "CheckBox5"} << false << true;
+        << 0x20 << 0x60 << QStringList{"offlineModeBox", "autonomousModeBox"} << false << true;
     QTest::newRow("automatic change on a model without it")
-        << 0x10 << 0x80 << QStringList{"CheckBox21"} << false << false;
+        << 0x10 << 0x80 << QStringList{"autoOfflineChangeBox"} << false << false;
 }
 
 void SettingsOperationsTest::readFlags() {
@@ -246,15 +253,15 @@ void SettingsOperationsTest::readFlags() {
     sim::Terminal& terminal =
         addTerminal(fixture, std::uint8_t(typeCode), {{0x13, flags}, {0x15, 0x1E}, {0x14, 0x05}});
     setMasterCard(terminal);
-    click(fixture, "Button3");
+    click(fixture, "readSettingsButton");
 
     QCOMPARE(fixture.notifier.messages, QStringList{});
     QCOMPARE(fixture.ticked(ModeBoxes), tickedBoxes);
-    QCOMPARE(box(fixture, "CheckBox5")->isEnabled(), autonomousEnabled);
+    QCOMPARE(box(fixture, "autonomousModeBox")->isEnabled(), autonomousEnabled);
     if (!offlineRead) {
         QCOMPARE(fixture.frames(), frames::commands('G', {SettingsRead}));
         QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"", "", ""}));
-        QVERIFY(!edit(fixture, "Edit8")->isEnabled());
+        QVERIFY(!edit(fixture, "cardWaitTimeEdit")->isEnabled());
         return;
     }
     QCOMPARE(fixture.frames(), frames::commands('G', {SettingsRead, OfflineRead}));
@@ -263,10 +270,10 @@ void SettingsOperationsTest::readFlags() {
     for (const QString& name : OfflineEdits) {
         QCOMPARE(fieldBackground(edit(fixture, name)), systemWindowColour());
     }
-    QVERIFY(!edit(fixture, "Edit7")->isEnabled());
-    QVERIFY(edit(fixture, "Edit8")->isEnabled());
-    QVERIFY(edit(fixture, "Edit9")->isEnabled());
-    for (const char* button : {"Button6", "Button8", "Button9"}) {
+    QVERIFY(!edit(fixture, "masterCardEdit")->isEnabled());
+    QVERIFY(edit(fixture, "cardWaitTimeEdit")->isEnabled());
+    QVERIFY(edit(fixture, "memoryEraseTimeEdit")->isEnabled());
+    for (const char* button : {"initMasterCardButton", "readOfflineButton", "writeOfflineButton"}) {
         QVERIFY(fixture.find<QPushButton>(button)->isEnabled());
     }
 }
@@ -289,10 +296,10 @@ void SettingsOperationsTest::readClearsBeforeTheSelectionCheck() {
     typeIndex(fixture, hexText);
     fixture.clearRecords();
 
-    click(fixture, "Button3");
+    click(fixture, "readSettingsButton");
     QCOMPARE(fixture.notifier.messages, messages);
     QVERIFY(fixture.frames().isEmpty());
-    QCOMPARE(fixture.texts(SettingsEdits + QStringList{"Edit1", "Edit2"} + OfflineEdits),
+    QCOMPARE(fixture.texts(SettingsEdits + QStringList{"modelEdit", "versionEdit"} + OfflineEdits),
              QStringList(10, QString()));
     QCOMPARE(allTicked(fixture), QStringList{});
     // The model's boxes stay as the last read left them.
@@ -307,21 +314,25 @@ void SettingsOperationsTest::failedReads_data() {
     QTest::addColumn<QString>("message");
 
     const int none = int(sim::ReplyFault::None);
-    QTest::newRow("settings: port closed") << "Button3" << none << false << true << NoAnswer;
-    QTest::newRow("settings: no answer") << "Button3" << none << true << false << NoAnswer;
+    QTest::newRow("settings: port closed")
+        << "readSettingsButton" << none << false << true << NoAnswer;
+    QTest::newRow("settings: no answer")
+        << "readSettingsButton" << none << true << false << NoAnswer;
     QTest::newRow("settings: reply one digit short")
-        << "Button3" << int(sim::ReplyFault::Short) << false << false << ReadFailed;
+        << "readSettingsButton" << int(sim::ReplyFault::Short) << false << false << ReadFailed;
     QTest::newRow("settings: reply not hex")
-        << "Button3" << int(sim::ReplyFault::NotHex) << false << false << ReadFailed;
+        << "readSettingsButton" << int(sim::ReplyFault::NotHex) << false << false << ReadFailed;
     QTest::newRow("settings: reply without ':'")
-        << "Button3" << int(sim::ReplyFault::WrongSecondByte) << false << false << ReadFailed;
+        << "readSettingsButton" << int(sim::ReplyFault::WrongSecondByte) << false << false
+        << ReadFailed;
     QTest::newRow("settings: reply without '?'")
-        << "Button3" << int(sim::ReplyFault::NoEnd) << false << false << ReadFailed;
-    QTest::newRow("off-line: no answer") << "Button8" << none << true << false << NoAnswer;
+        << "readSettingsButton" << int(sim::ReplyFault::NoEnd) << false << false << ReadFailed;
+    QTest::newRow("off-line: no answer")
+        << "readOfflineButton" << none << true << false << NoAnswer;
     QTest::newRow("off-line: reply one digit short")
-        << "Button8" << int(sim::ReplyFault::Short) << false << false << ReadFailed;
+        << "readOfflineButton" << int(sim::ReplyFault::Short) << false << false << ReadFailed;
     QTest::newRow("off-line: reply not hex")
-        << "Button8" << int(sim::ReplyFault::NotHex) << false << false << ReadFailed;
+        << "readOfflineButton" << int(sim::ReplyFault::NotHex) << false << false << ReadFailed;
 }
 
 void SettingsOperationsTest::failedReads() {
@@ -346,13 +357,13 @@ void SettingsOperationsTest::failedReads() {
     click(fixture, button.toLatin1().constData());
     QCOMPARE(fixture.notifier.messages, QStringList{message});
     QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"", "", ""}));
-    if (button == QLatin1String("Button3")) {
+    if (button == QLatin1String("readSettingsButton")) {
         QCOMPARE(fixture.texts(SettingsEdits), QStringList(5, QString()));
         QCOMPARE(allTicked(fixture), QStringList{});
     } else {
         // The main settings stay as read.
         QCOMPARE(fixture.texts(SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
-        QVERIFY(box(fixture, "CheckBox5")->isChecked());
+        QVERIFY(box(fixture, "autonomousModeBox")->isChecked());
     }
 }
 
@@ -364,7 +375,7 @@ void SettingsOperationsTest::offlineReadButtonReadsAgain() {
     terminal.setMemory(0x14, 0xFF);
     terminal.setMemory(0x15, 0x01);
 
-    click(fixture, "Button8");
+    click(fixture, "readOfflineButton");
     QCOMPARE(fixture.frames(), frames::commands('G', {OfflineRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{});
     QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"0A1B2C3D4E", "255", "1"}));
@@ -373,11 +384,11 @@ void SettingsOperationsTest::offlineReadButtonReadsAgain() {
 void SettingsOperationsTest::refusedSelectionSendsNothing_data() {
     QTest::addColumn<QString>("button");
 
-    QTest::newRow("read") << "Button3";
-    QTest::newRow("write") << "Button4";
-    QTest::newRow("off-line read") << "Button8";
+    QTest::newRow("read") << "readSettingsButton";
+    QTest::newRow("write") << "writeSettingsButton";
+    QTest::newRow("off-line read") << "readOfflineButton";
     // The off-line write takes the index the last check stored; it must not be one it refused.
-    QTest::newRow("off-line write") << "Button9";
+    QTest::newRow("off-line write") << "writeOfflineButton";
 }
 
 void SettingsOperationsTest::refusedSelectionSendsNothing() {
@@ -399,16 +410,16 @@ void SettingsOperationsTest::refusedSelectionSendsNothing() {
 void SettingsOperationsTest::writeSendsTheExampleFrameAndShowsWhatTheTerminalHolds() {
     ProgramFixture fixture;
     sim::Terminal& terminal = addTerminal(fixture, 0x10, {{0x12, 0x01}, {0x19, 0x00}});
-    typeInto(fixture, "Edit3", "020");
-    typeInto(fixture, "Edit4", "20");
-    typeInto(fixture, "Edit5", "20");
-    typeInto(fixture, "Edit6", "20");
-    typeInto(fixture, "Edit10", "20");
-    box(fixture, "CheckBox1")->click();
-    box(fixture, "CheckBox2")->click();
-    box(fixture, "CheckBox17")->click();
+    typeInto(fixture, "relay1TimeEdit", "020");
+    typeInto(fixture, "relay2TimeEdit", "20");
+    typeInto(fixture, "prohibitionEdit", "20");
+    typeInto(fixture, "relay3TimeEdit", "20");
+    typeInto(fixture, "relay4TimeEdit", "20");
+    box(fixture, "readerBlockingBox")->click();
+    box(fixture, "offlineModeBox")->click();
+    box(fixture, "inputPoll5Box")->click();
 
-    click(fixture, "Button4");
+    click(fixture, "writeSettingsButton");
     const QByteArray example = QByteArray::fromHex("FFFFFFFF4747") +
                                "!1014111412141344191018001A0016141714?" + QByteArray::fromHex("6A");
     QCOMPARE(fixture.frames(), (QList<QByteArray>{example, frames::command('G', SettingsRead)}));
@@ -417,7 +428,7 @@ void SettingsOperationsTest::writeSendsTheExampleFrameAndShowsWhatTheTerminalHol
     QCOMPARE(terminal.memory()[0x19], std::uint8_t(0x10));
     // The fields show what the terminal now holds, not what was typed.
     QCOMPARE(fixture.texts(SettingsEdits), (QStringList{"20", "20", "20", "20", "20"}));
-    QCOMPARE(edit(fixture, "Edit1")->text(), QStringLiteral("ЛИРС2-3К"));
+    QCOMPARE(edit(fixture, "modelEdit")->text(), QStringLiteral("ЛИРС2-3К"));
     // The read-back starts after the terminal's answer and 400 ms for it to store the values.
     QVERIFY2(gapUs(fixture, 0) >= 400'000 && gapUs(fixture, 0) < 500'000,
              qPrintable(QString::number(gapUs(fixture, 0))));
@@ -455,7 +466,7 @@ void SettingsOperationsTest::writeNumberFields() {
         typeInto(fixture, SettingsEdits[k], typed[k]);
     }
 
-    click(fixture, "Button4");
+    click(fixture, "writeSettingsButton");
     if (!refusedLabel.isEmpty()) {
         QCOMPARE(fixture.notifier.messages,
                  QStringList{QStringLiteral("Недопустимое значение параметра '") + refusedLabel +
@@ -475,17 +486,18 @@ void SettingsOperationsTest::writeFlags_data() {
     QTest::addColumn<QByteArray>("flagsPair");
 
     QTest::newRow("off-line alone")
-        << 0x15 << 0x00 << QStringList{"CheckBox2"} << QByteArray("1340");
+        << 0x15 << 0x00 << QStringList{"offlineModeBox"} << QByteArray("1340");
     QTest::newRow("autonomous with off-line")
-        << 0x15 << 0x00 << QStringList{"CheckBox2", "CheckBox5"} << QByteArray("1360");
+        << 0x15 << 0x00 << QStringList{"offlineModeBox", "autonomousModeBox"} << QByteArray("1360");
     QTest::newRow("autonomous goes with off-line")
-        << 0x15 << 0x60 << QStringList{"CheckBox2"} << QByteArray("1300");
+        << 0x15 << 0x60 << QStringList{"offlineModeBox"} << QByteArray("1300");
     QTest::newRow("unused bits never go back")
         << 0x15 << 0xFF << QStringList{} << QByteArray("13E7");
     QTest::newRow("automatic change ticked on a model without it")
         << 0x10 << 0x80 << QStringList{} << QByteArray("1380");
     QTest::newRow("relays off by sensors, blocking")
-        << 0x15 << 0x00 << QStringList{"CheckBox22", "CheckBox23", "CheckBox1"}
+        << 0x15 << 0x00
+        << QStringList{"relay1OffBySensorBox", "relay2OffBySensorBox", "readerBlockingBox"}
         << QByteArray("1307");
 }
 
@@ -502,7 +514,7 @@ void SettingsOperationsTest::writeFlags() {
         box(fixture, name)->click();
     }
 
-    click(fixture, "Button4");
+    click(fixture, "writeSettingsButton");
     const QByteArray command = "!101411141214" + flagsPair + "191018001A0016141714?";
     QCOMPARE(fixture.frames().value(0), frames::command('G', command));
     QCOMPARE(terminal.memory()[0x13], std::uint8_t(QByteArray::fromHex(flagsPair.mid(2))[0]));
@@ -513,8 +525,9 @@ void SettingsOperationsTest::failedSendShowsNothing_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("command");
 
-    QTest::newRow("write") << "Button4" << QByteArray("!1063116412651360191018001A0016661767?");
-    QTest::newRow("off-line write") << "Button9" << QByteArray("!15C8140A?");
+    QTest::newRow("write") << "writeSettingsButton"
+                           << QByteArray("!1063116412651360191018001A0016661767?");
+    QTest::newRow("off-line write") << "writeOfflineButton" << QByteArray("!15C8140A?");
 }
 
 void SettingsOperationsTest::failedSendShowsNothing() {
@@ -528,7 +541,8 @@ void SettingsOperationsTest::failedSendShowsNothing() {
     faults.silent = true;
     terminal.setFaults(faults);
     const QStringList typed = {"99", "100", "101", "102", "103", "10", "200"};
-    const QStringList fields = SettingsEdits + QStringList{"Edit8", "Edit9"};
+    const QStringList fields =
+        SettingsEdits + QStringList{"cardWaitTimeEdit", "memoryEraseTimeEdit"};
     for (qsizetype k = 0; k < typed.size(); ++k) {
         typeInto(fixture, fields[k], typed[k]);
     }
@@ -548,7 +562,7 @@ void SettingsOperationsTest::failedReadBackGivesNoConfirmation() {
     faults.replyFault = sim::ReplyFault::NotHex;
     terminal.setFaults(faults);
 
-    click(fixture, "Button4");
+    click(fixture, "writeSettingsButton");
     QCOMPARE(fixture.frames().size(), 2);
     QCOMPARE(fixture.notifier.messages, QStringList{ReadFailed});
     QCOMPARE(fixture.texts(SettingsEdits), QStringList(5, QString()));
@@ -559,10 +573,10 @@ void SettingsOperationsTest::offlineWrite() {
     sim::Terminal& terminal = addTerminal(fixture, 0x15, {{0x13, 0x60}});
     setMasterCard(terminal);
     readAndForget(fixture);
-    typeInto(fixture, "Edit8", "10");
-    typeInto(fixture, "Edit9", "200");
+    typeInto(fixture, "cardWaitTimeEdit", "10");
+    typeInto(fixture, "memoryEraseTimeEdit", "200");
 
-    click(fixture, "Button9");
+    click(fixture, "writeOfflineButton");
     QCOMPARE(fixture.frames(), frames::commands('G', {"!15C8140A?", SettingsRead, OfflineRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{OfflineSettingsLoaded});
     QCOMPARE(terminal.memory()[0x14], std::uint8_t(10));
@@ -596,10 +610,10 @@ void SettingsOperationsTest::offlineWriteRefusals() {
     ProgramFixture fixture;
     addTerminal(fixture, 0x15, {{0x13, 0x60}});
     readAndForget(fixture);
-    typeInto(fixture, "Edit8", cardWait);
-    typeInto(fixture, "Edit9", memoryErase);
+    typeInto(fixture, "cardWaitTimeEdit", cardWait);
+    typeInto(fixture, "memoryEraseTimeEdit", memoryErase);
 
-    click(fixture, "Button9");
+    click(fixture, "writeOfflineButton");
     QCOMPARE(fixture.notifier.messages,
              QStringList{QStringLiteral("Недопустимое значение параметра '") + refusedLabel +
                          QStringLiteral("'!")});
@@ -611,15 +625,15 @@ void SettingsOperationsTest::offlineWriteToATerminalThatLeftAutonomousMode() {
     sim::Terminal& terminal = addTerminal(fixture, 0x15, {{0x13, 0x60}});
     readAndForget(fixture);
     terminal.setMemory(0x13, 0x40);
-    typeInto(fixture, "Edit8", "10");
-    typeInto(fixture, "Edit9", "200");
+    typeInto(fixture, "cardWaitTimeEdit", "10");
+    typeInto(fixture, "memoryEraseTimeEdit", "200");
 
-    click(fixture, "Button9");
+    click(fixture, "writeOfflineButton");
     QCOMPARE(fixture.frames(), frames::commands('G', {"!15C8140A?", SettingsRead}));
     QCOMPARE(fixture.notifier.messages, QStringList{OfflineSettingsLoaded});
     QCOMPARE(fixture.texts(OfflineEdits), (QStringList{"", "", ""}));
-    QVERIFY(!edit(fixture, "Edit8")->isEnabled());
-    QVERIFY(!fixture.find<QPushButton>("Button9")->isEnabled());
+    QVERIFY(!edit(fixture, "cardWaitTimeEdit")->isEnabled());
+    QVERIFY(!fixture.find<QPushButton>("writeOfflineButton")->isEnabled());
 }
 
 QTEST_MAIN(SettingsOperationsTest)

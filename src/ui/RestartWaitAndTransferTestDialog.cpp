@@ -1,6 +1,6 @@
-#include "ui/ProgressDialog.h"
+#include "ui/RestartWaitAndTransferTestDialog.h"
 
-#include "ui_ProgressDialog.h"
+#include "ui_RestartWaitAndTransferTestDialog.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -17,27 +17,27 @@ const QString NotAccepted = QStringLiteral("Непринятых посылок 
 const QString Corrupted = QStringLiteral("Испорченных посылок ( ): ");
 }  // namespace
 
-ProgressDialog::ProgressDialog(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::ProgressDialog>()) {
+RestartWaitAndTransferTestDialog::RestartWaitAndTransferTestDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::RestartWaitAndTransferTestDialog>()) {
     ui_->setupUi(this);
     setFixedSize(size());
     connect(this, &QDialog::finished, this, [this] { transferTestActive_ = false; });
 }
 
-ProgressDialog::~ProgressDialog() = default;
+RestartWaitAndTransferTestDialog::~RestartWaitAndTransferTestDialog() = default;
 
-void ProgressDialog::showRestartWait(const QString& caption) {
+void RestartWaitAndTransferTestDialog::showRestartWait(const QString& caption) {
     setWindowTitle(caption);
     showAndActivate(false);
     repaint();
 }
 
-void ProgressDialog::openForTransferTest() {
+void RestartWaitAndTransferTestDialog::openForTransferTest() {
     transferTestActive_ = true;
     showAndActivate(true);
 }
 
-void ProgressDialog::showAndActivate(bool modal) {
+void RestartWaitAndTransferTestDialog::showAndActivate(bool modal) {
     setModal(modal);
     transferTestStarted_ = false;
     show();
@@ -45,7 +45,7 @@ void ProgressDialog::showAndActivate(bool modal) {
     windowActivated();
 }
 
-void ProgressDialog::windowActivated() {
+void RestartWaitAndTransferTestDialog::windowActivated() {
     if (transferTestActive_) {
         // The window comes back to the front after a message box, for one; the test runs
         // once per opening and its outcome stays on show.
@@ -53,58 +53,58 @@ void ProgressDialog::windowActivated() {
             return;
         }
         transferTestStarted_ = true;
-        ui_->Label1->setText(Wait);
-        ui_->Label3->hide();
+        ui_->line1Label->setText(Wait);
+        ui_->errorsLabel->hide();
         Q_EMIT transferTestRequested();
         return;
     }
-    ui_->Label1->setText(Wait);
-    ui_->Label3->hide();
-    ui_->ProgressBar1->hide();
-    ui_->Label2->setText(Restarting);
-    ui_->Label2->show();
+    ui_->line1Label->setText(Wait);
+    ui_->errorsLabel->hide();
+    ui_->transferProgressBar->hide();
+    ui_->line2Label->setText(Restarting);
+    ui_->line2Label->show();
 }
 
-void ProgressDialog::transferTestStarts(int progressSteps) {
+void RestartWaitAndTransferTestDialog::transferTestStarts(int progressSteps) {
     setWindowTitle(TransferCaption);
-    ui_->Label2->hide();
-    ui_->ProgressBar1->show();
-    ui_->ProgressBar1->setRange(0, progressSteps);
-    ui_->ProgressBar1->setValue(0);
+    ui_->line2Label->hide();
+    ui_->transferProgressBar->show();
+    ui_->transferProgressBar->setRange(0, progressSteps);
+    ui_->transferProgressBar->setValue(0);
 }
 
-void ProgressDialog::transferProgressStep() {
-    ui_->ProgressBar1->setValue(ui_->ProgressBar1->value() + 1);
+void RestartWaitAndTransferTestDialog::transferProgressStep() {
+    ui_->transferProgressBar->setValue(ui_->transferProgressBar->value() + 1);
     repaint();
 }
 
-void ProgressDialog::transferTestFailed() {
-    ui_->Label1->setText(TransferFailed);
+void RestartWaitAndTransferTestDialog::transferTestFailed() {
+    ui_->line1Label->setText(TransferFailed);
 }
 
-void ProgressDialog::transferTestPassed() {
-    ui_->Label1->setText(TransferPassed);
+void RestartWaitAndTransferTestDialog::transferTestPassed() {
+    ui_->line1Label->setText(TransferPassed);
 }
 
-void ProgressDialog::transferTestErrors(int rejected, int corrupted) {
+void RestartWaitAndTransferTestDialog::transferTestErrors(int rejected, int corrupted) {
     transferTestStopped(rejected, corrupted);
-    ui_->Label3->show();
+    ui_->errorsLabel->show();
 }
 
-void ProgressDialog::transferTestStopped(int rejected, int corrupted) {
-    ui_->Label1->setText(NotAccepted + QString::number(rejected));
-    ui_->Label2->setText(Corrupted + QString::number(corrupted));
-    ui_->Label2->show();
+void RestartWaitAndTransferTestDialog::transferTestStopped(int rejected, int corrupted) {
+    ui_->line1Label->setText(NotAccepted + QString::number(rejected));
+    ui_->line2Label->setText(Corrupted + QString::number(corrupted));
+    ui_->line2Label->show();
 }
 
-void ProgressDialog::changeEvent(QEvent* event) {
+void RestartWaitAndTransferTestDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         windowActivated();
     }
 }
 
-void ProgressDialog::keyPressEvent(QKeyEvent* event) {
+void RestartWaitAndTransferTestDialog::keyPressEvent(QKeyEvent* event) {
     // Enter closes the window; Escape only stops a running test.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         close();
@@ -113,7 +113,7 @@ void ProgressDialog::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void ProgressDialog::closeEvent(QCloseEvent* event) {
+void RestartWaitAndTransferTestDialog::closeEvent(QCloseEvent* event) {
     // A running test stops after the frame in flight and shows its counts; the window stays
     // until it is closed again.
     if (transferTestRunning_) {

@@ -6,18 +6,18 @@
 #include <memory>
 
 namespace Ui {
-class ProgressDialog;
+class RestartWaitAndTransferTestDialog;
 }
 
 namespace kalvor {
 
-// The progress window: the restart wait, or the transfer test, which it asks for when it
+// One small window for the restart wait and for the transfer test, which it asks for when it
 // opens for the test.
-class ProgressDialog : public QDialog, public TransferTestView {
+class RestartWaitAndTransferTestDialog : public QDialog, public TransferTestView {
     Q_OBJECT
 public:
-    explicit ProgressDialog(QWidget* parent = nullptr);
-    ~ProgressDialog() override;
+    explicit RestartWaitAndTransferTestDialog(QWidget* parent = nullptr);
+    ~RestartWaitAndTransferTestDialog() override;
 
     // Shown, not modal, with the restart texts under `caption`.
     void showRestartWait(const QString& caption);
@@ -51,7 +51,7 @@ private:
     // round to activating it.
     void showAndActivate(bool modal);
 
-    std::unique_ptr<Ui::ProgressDialog> ui_;
+    std::unique_ptr<Ui::RestartWaitAndTransferTestDialog> ui_;
     bool transferTestActive_ = false;
     bool transferTestStarted_ = false;
     bool transferTestRunning_ = false;
