@@ -3,6 +3,7 @@
 // simulator's own process all matter. Few on purpose; each one takes seconds. The settings and
 // the transfer test also go over the network, to the same simulator behind a device server.
 #include "RealLineProgram.h"
+#include "SettingsControlNames.h"
 #include "SimulatedLine.h"
 #include "SimulatorProcess.h"
 #include "app/CommandLine.h"
@@ -36,34 +37,10 @@ namespace {
 const QString SettingsLoaded =
     QStringLiteral("Установки з") + QLatin1Char('a') + QStringLiteral("гружены в терминал!");
 
-const QStringList SettingsEdits = {"relay1TimeEdit", "relay2TimeEdit", "prohibitionEdit",
-                                   "relay3TimeEdit", "relay4TimeEdit"};
-const QStringList SettingsBoxes = {"readerBlockingBox",
-                                   "offlineModeBox",
-                                   "autonomousModeBox",
-                                   "autoOfflineChangeBox",
-                                   "relay1OffBySensorBox",
-                                   "relay2OffBySensorBox",
-                                   "inputControl1Box",
-                                   "inputControl2Box",
-                                   "inputControl3Box",
-                                   "inputControl4Box",
-                                   "inputControl5Box",
-                                   "inputControl6Box",
-                                   "inputControl7Box",
-                                   "inputControl8Box",
-                                   "inputPoll1Box",
-                                   "inputPoll2Box",
-                                   "inputPoll3Box",
-                                   "inputPoll4Box",
-                                   "inputPoll5Box",
-                                   "inputPoll6Box",
-                                   "inputPoll7Box",
-                                   "inputPoll8Box",
-                                   "siren1Box",
-                                   "siren2Box",
-                                   "door1Box",
-                                   "door2Box"};
+const QStringList SettingsEdits = settingscontrols::TimeEdits;
+const QStringList SettingsBoxes =
+    settingscontrols::ModeBoxes + settingscontrols::InputControlBoxes +
+    settingscontrols::InputPollBoxes + settingscontrols::SirenAndDoorBoxes;
 
 QStringList texts(RealLineProgram& program, const QStringList& edits) {
     QStringList shown;

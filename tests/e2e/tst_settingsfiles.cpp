@@ -1,6 +1,7 @@
 // A settings file carries one terminal's settings to another, in real time against kalvor-sim
 // over a pseudo-terminal: the replacement of a broken controller.
 #include "RealLineProgram.h"
+#include "SettingsControlNames.h"
 #include "SimulatorProcess.h"
 #include "settings/SettingsFile.h"
 
@@ -16,34 +17,9 @@ using namespace kalvor;
 namespace {
 const QString SettingsLoaded =
     QStringLiteral("Установки з") + QLatin1Char('a') + QStringLiteral("гружены в терминал!");
-const QStringList Edits = {"modelEdit",       "versionEdit",    "relay1TimeEdit", "relay2TimeEdit",
-                           "prohibitionEdit", "relay3TimeEdit", "relay4TimeEdit"};
-const QStringList Boxes = {"readerBlockingBox",
-                           "offlineModeBox",
-                           "autonomousModeBox",
-                           "autoOfflineChangeBox",
-                           "relay1OffBySensorBox",
-                           "relay2OffBySensorBox",
-                           "siren1Box",
-                           "siren2Box",
-                           "door1Box",
-                           "door2Box",
-                           "inputControl1Box",
-                           "inputControl2Box",
-                           "inputControl3Box",
-                           "inputControl4Box",
-                           "inputControl5Box",
-                           "inputControl6Box",
-                           "inputControl7Box",
-                           "inputControl8Box",
-                           "inputPoll1Box",
-                           "inputPoll2Box",
-                           "inputPoll3Box",
-                           "inputPoll4Box",
-                           "inputPoll5Box",
-                           "inputPoll6Box",
-                           "inputPoll7Box",
-                           "inputPoll8Box"};
+const QStringList Edits = QStringList{"modelEdit", "versionEdit"} + settingscontrols::TimeEdits;
+const QStringList Boxes = settingscontrols::ModeBoxes + settingscontrols::SirenAndDoorBoxes +
+                          settingscontrols::InputControlBoxes + settingscontrols::InputPollBoxes;
 
 QStringList shown(RealLineProgram& program) {
     QStringList state;

@@ -1,5 +1,6 @@
 // The configurator window filling the main window's settings fields.
 #include "ProgramFixture.h"
+#include "SettingsControlNames.h"
 #include "settings/Presets.h"
 #include "ui/ConfiguratorDialog.h"
 #include "ui/FieldColours.h"
@@ -16,21 +17,9 @@ using namespace kalvor;
 namespace {
 const QStringList RelayAndProhibitionEdits = {"relay1TimeEdit", "relay2TimeEdit", "relay3TimeEdit",
                                               "relay4TimeEdit", "prohibitionEdit"};
-const QStringList ControlBoxes = {"inputControl1Box", "inputControl2Box", "inputControl3Box",
-                                  "inputControl4Box", "inputControl5Box", "inputControl6Box",
-                                  "inputControl7Box", "inputControl8Box"};
-const QStringList PollBoxes = {"inputPoll1Box", "inputPoll2Box", "inputPoll3Box", "inputPoll4Box",
-                               "inputPoll5Box", "inputPoll6Box", "inputPoll7Box", "inputPoll8Box"};
-const QStringList OtherBoxes = {"readerBlockingBox",
-                                "offlineModeBox",
-                                "autonomousModeBox",
-                                "autoOfflineChangeBox",
-                                "relay1OffBySensorBox",
-                                "relay2OffBySensorBox",
-                                "siren1Box",
-                                "siren2Box",
-                                "door1Box",
-                                "door2Box"};
+const QStringList ControlBoxes = settingscontrols::InputControlBoxes;
+const QStringList PollBoxes = settingscontrols::InputPollBoxes;
+const QStringList OtherBoxes = settingscontrols::ModeBoxes + settingscontrols::SirenAndDoorBoxes;
 
 QCheckBox* box(ProgramFixture& fixture, const QString& name) {
     return fixture.find<QCheckBox>(name.toLatin1().constData());

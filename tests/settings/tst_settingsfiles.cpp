@@ -2,6 +2,7 @@
 // program on the simulated line: what the file holds, what loading does and does not do, and the
 // files it refuses.
 #include "ProgramFixture.h"
+#include "SettingsControlNames.h"
 #include "settings/SettingsFile.h"
 
 #include <QAction>
@@ -17,35 +18,10 @@
 using namespace kalvor;
 
 namespace {
-const QStringList NumberEdits = {"relay1TimeEdit",     "relay2TimeEdit", "prohibitionEdit",
-                                 "relay3TimeEdit",     "relay4TimeEdit", "cardWaitTimeEdit",
-                                 "memoryEraseTimeEdit"};
-const QStringList Boxes = {"readerBlockingBox",
-                           "offlineModeBox",
-                           "autonomousModeBox",
-                           "autoOfflineChangeBox",
-                           "relay1OffBySensorBox",
-                           "relay2OffBySensorBox",
-                           "siren1Box",
-                           "siren2Box",
-                           "door1Box",
-                           "door2Box",
-                           "inputControl1Box",
-                           "inputControl2Box",
-                           "inputControl3Box",
-                           "inputControl4Box",
-                           "inputControl5Box",
-                           "inputControl6Box",
-                           "inputControl7Box",
-                           "inputControl8Box",
-                           "inputPoll1Box",
-                           "inputPoll2Box",
-                           "inputPoll3Box",
-                           "inputPoll4Box",
-                           "inputPoll5Box",
-                           "inputPoll6Box",
-                           "inputPoll7Box",
-                           "inputPoll8Box"};
+const QStringList NumberEdits =
+    settingscontrols::TimeEdits + QStringList{"cardWaitTimeEdit", "memoryEraseTimeEdit"};
+const QStringList Boxes = settingscontrols::ModeBoxes + settingscontrols::SirenAndDoorBoxes +
+                          settingscontrols::InputControlBoxes + settingscontrols::InputPollBoxes;
 
 // What the settings fields show, and which of them the user may change.
 struct Fields {
