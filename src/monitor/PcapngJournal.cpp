@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QtEndian>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -159,7 +160,8 @@ bool forEachOption(QByteArrayView options, Take take) {
 qint64 toMs(quint64 stamp, quint8 resolution) {
     const int exponent = resolution & 0x7F;
     if ((resolution & 0x80) != 0) {
-        return qint64(std::floor(std::ldexp(double(stamp), -exponent) * 1000));
+        const double ms = std::floor(std::ldexp(double(stamp), -exponent) * 1000);
+        return ms < 0x1p63 ? qint64(ms) : std::numeric_limits<qint64>::max();
     }
     for (int i = Milliseconds; i < exponent; ++i) {
         stamp /= 10;
