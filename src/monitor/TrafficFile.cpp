@@ -90,8 +90,8 @@ TrafficFileChoice trafficFileChoice(const QString& path, const QString& filter) 
     if (!suffix.isEmpty()) {
         return {path, chosen->format};
     }
-    const QString extension = chosen->extension;
-    return {path.endsWith(u'.') ? path + extension : path + u'.' + extension, chosen->format};
+    return {path.endsWith(u'.') ? path + chosen->extension : path + u'.' + chosen->extension,
+            chosen->format};
 }
 
 QString saveTraffic(const TrafficLog& log, const TrafficRows* rows, const QString& portName,
