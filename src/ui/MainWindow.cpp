@@ -306,6 +306,8 @@ void MainWindow::connectControls() {
     connect(ui_->sendFileButton, &QPushButton::clicked, monitor,
             handle(&MonitorControls::sendFile));
     connect(ui_->actionSaveLog, &QAction::triggered, monitor, handle(&MonitorControls::saveLog));
+    connect(ui_->actionOpenLog, &QAction::triggered, monitor, handle(&MonitorControls::openLog));
+    connect(monitor, &MonitorControls::shownJournalChanged, this, &MainWindow::showCaption);
     addTrafficViews();
 }
 
@@ -412,9 +414,19 @@ void MainWindow::showWhenStarted() {
 }
 
 void MainWindow::showPortState(const QString& portName, bool open) {
-    setWindowTitle(open ? QStringLiteral("Kalvor: ") + portName + QStringLiteral(", ") +
+    portCaption_ = open ? QStringLiteral("Kalvor: ") + portName + QStringLiteral(", ") +
                               QString::number(operations_.portConnection.baudRate())
-                        : NoPortCaption);
+                        : NoPortCaption;
+    if (open) {
+        monitorControls_->setPortName(portName);
+    }
+    showCaption();
+}
+
+void MainWindow::showCaption() {
+    const QString& journal = monitorControls_->shownJournal();
+    setWindowTitle(journal.isEmpty() ? portCaption_
+                                     : portCaption_ + QStringLiteral(" - ") + journal);
 }
 
 void MainWindow::showPortDialog() {

@@ -153,6 +153,8 @@ private:
     void prepareAtStartup();
     void openStoredPort();
     void showPortState(const QString& portName, bool open);
+    // The port's state, and the journal the monitor pane shows if it shows one.
+    void showCaption();
     void showLostPortMessage();
 
     std::unique_ptr<Ui::MainWindow> ui_;
@@ -186,6 +188,7 @@ private:
     std::uint8_t transferTestIndex_ = 0;
     bool portOpenedAtStartup_ = false;
     bool showWhenStarted_ = false;
+    QString portCaption_;
     QString lostPort_;
     bool lostPortMessageDue_ = false;
     QTimer lostPortWatch_;

@@ -176,6 +176,19 @@ void TrafficTextWidget::clear() {
     }
 }
 
+void TrafficTextWidget::takeLog(TrafficLog& log) {
+    clear();
+    log_.swap(log);
+    wrapAll();
+    updateScrollBar();
+    viewport()->update();
+    if (QAccessible::isActive() && !log_.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(
+            this, 0, log_.text(0, std::min<qint64>(log_.size(), std::numeric_limits<int>::max())));
+        QAccessible::updateAccessibility(&inserted);
+    }
+}
+
 void TrafficTextWidget::setCursorPosition(qint64 position) {
     preferredX_ = -1;
     moveCaret({position, false}, false);

@@ -35,6 +35,8 @@ public:
     // the end if it was there.
     void append(QByteArrayView bytes, TrafficLog::Direction direction, qint64 timeMs);
     void clear();
+    // Shows the traffic of `log` in place of what was held; `log` is left empty.
+    void takeLog(TrafficLog& log);
 
     qint64 characterCount() const { return log_.size(); }
     QString text(qint64 from, qint64 to) const { return log_.text(from, to); }
