@@ -13,6 +13,7 @@
 #include "settings/SettingsOperations.h"
 #include "ui/AboutDialog.h"
 #include "ui/ConfiguratorDialog.h"
+#include "ui/FrameFilterMenu.h"
 #include "ui/IndexSelector.h"
 #include "ui/LineScanDialog.h"
 #include "ui/MemoryTestDialog.h"
@@ -20,7 +21,7 @@
 #include "ui/PortDialog.h"
 #include "ui/RestartWaitAndTransferTestDialog.h"
 #include "ui/SettingsPanel.h"
-#include "ui/TrafficRowsWidget.h"
+#include "ui/TrafficRowsView.h"
 #include "ui_MainWindow.h"
 
 #include <QActionGroup>
@@ -60,7 +61,7 @@ MainWindow::MainWindow(const Operations& operations, const PortStore& store,
     paneFont.setPixelSize(12);
     ui_->trafficPane->setFont(paneFont);
     // The other views take the pane's place, in a font whose characters line up in columns.
-    auto* rowsPane = new TrafficRowsWidget(ui_->trafficPane->parentWidget());
+    auto* rowsPane = new TrafficRowsView(ui_->trafficPane->parentWidget());
     rowsPane->setObjectName(QStringLiteral("trafficRows"));
     rowsPane->setGeometry(ui_->trafficPane->geometry());
     rowsPane->setAccessibleName(ui_->trafficPane->accessibleName());
@@ -300,6 +301,8 @@ void MainWindow::connectControls() {
 }
 
 void MainWindow::addTrafficViews() {
+    TrafficDisplay& display = monitorControls_->display();
+    auto* filterMenu = new FrameFilterMenu(*ui_->menuView, display.rowsModel());
     auto* views = new QActionGroup(this);
     for (const auto& [item, view] : std::initializer_list<std::pair<QAction*, TrafficView>>{
              {ui_->actionViewText, TrafficView::Text},
@@ -308,8 +311,10 @@ void MainWindow::addTrafficViews() {
              {ui_->actionViewFrames, TrafficView::Frames}}) {
         views->addAction(item);
         // Copied by name: clang 14 cannot capture a structured binding.
-        connect(item, &QAction::triggered, this,
-                [this, view = view] { monitorControls_->display().setView(view); });
+        connect(item, &QAction::triggered, this, [&display, filterMenu, view = view] {
+            display.setView(view);
+            filterMenu->setEnabled(view == TrafficView::Frames);
+        });
     }
 }
 

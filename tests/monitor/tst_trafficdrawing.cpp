@@ -250,7 +250,7 @@ void TrafficDrawingTest::viewsRedrawTheSameHeldBytes() {
     QCOMPARE(shownRows().size(), 3);
     QVERIFY(shownRows()[1].endsWith(QStringLiteral("  +?\u25AA")));
     chooseView("actionViewFrames");
-    QVERIFY(rowsPane()->rows()->rowCount() > 0);
+    QVERIFY(rowsPane()->model()->rowCount() > 0);
     chooseView("actionViewText");
     QVERIFY(pane()->isVisible());
     QVERIFY(!rowsPane()->isVisible());
@@ -271,28 +271,27 @@ void TrafficDrawingTest::rowsAreSelectedAndCopiedWhole() {
     showWindow();
     click("startMonitorButton");
     chooseView("actionViewHex");
-    const int perRow = int(rowsPane()->columns() + 1) / 3;
+    const int perRow = int(HexRows::DefaultBytesPerRow);
     receive(QByteArray(perRow * 40, 'a'));
-    QCOMPARE(rowsPane()->rows()->rowCount(), qint64(40));
+    QCOMPARE(rowsPane()->model()->rowCount(), 40);
     // The view follows the end.
-    QCOMPARE(rowsPane()->firstVisibleRow() + rowsPane()->visibleRows(), qint64(40));
+    QVERIFY(rowInView(39));
 
     QTest::keyClick(rowsPane(), Qt::Key_Home);
     QTest::keyClick(rowsPane(), Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(rowsPane()->firstVisibleRow(), qint64(0));
+    QCOMPARE(rowsPane()->rowAt(0), 0);
     QApplication::clipboard()->clear();
     QTest::keyClick(rowsPane(), Qt::Key_C, Qt::ControlModifier);
     const QString row = QStringList(perRow, QStringLiteral("61")).join(u' ');
     QCOMPARE(QApplication::clipboard()->text(), row + u'\n' + row + u'\n');
     // Scrolled back, the view stays where the user is while traffic comes.
     receive(QByteArray(perRow, 'b'));
-    QCOMPARE(rowsPane()->firstVisibleRow(), qint64(0));
+    QCOMPARE(rowsPane()->rowAt(0), 0);
 
     QTest::keyClick(rowsPane(), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(rowsPane()->selectionFirst(), qint64(0));
-    QCOMPARE(rowsPane()->selectionLast(), qint64(40));
+    QCOMPARE(selectedRows(), std::pair(0, 40));
     QTest::mouseClick(rowsPane()->viewport(), Qt::LeftButton, {}, QPoint(20, 6));
-    QCOMPARE(rowsPane()->selectionFirst(), rowsPane()->selectionLast());
+    QCOMPARE(selectedRows().first, selectedRows().second);
 }
 
 QTEST_MAIN(TrafficDrawingTest)
