@@ -1,4 +1,16 @@
+#include "Frames.h"
 #include "MonitorWindowFixture.h"
+
+#include <QMenu>
+
+namespace {
+
+QByteArray withBadCheckByte(QByteArray frame) {
+    frame.back() = char(frame.back() ^ 1);
+    return frame;
+}
+
+}  // namespace
 
 // How the pane draws, scrolls, selects, copies and clears the traffic, in every view.
 class TrafficDrawingTest : public MonitorWindowTestBase {
@@ -16,6 +28,7 @@ private Q_SLOTS:
     void clearEmptiesTextSelectionAndView();
     void viewsRedrawTheSameHeldBytes();
     void rowsAreSelectedAndCopiedWhole();
+    void framesAreFilteredFromTheViewMenu();
 };
 
 void TrafficDrawingTest::longTrafficIsOneTextWrappedAtThePanesWidth() {
@@ -292,6 +305,60 @@ void TrafficDrawingTest::rowsAreSelectedAndCopiedWhole() {
     QCOMPARE(selectedRows(), std::pair(0, 40));
     QTest::mouseClick(rowsPane()->viewport(), Qt::LeftButton, {}, QPoint(20, 6));
     QCOMPARE(selectedRows().first, selectedRows().second);
+}
+
+void TrafficDrawingTest::framesAreFilteredFromTheViewMenu() {
+    showWindow();
+    click("startMonitorButton");
+    receive(frames::dataReply('H', "21") + "#" + hex("FFFFFFFF4747313F"));
+    receive("$?" + withBadCheckByte(frames::dataReply('G', "21")));
+    receive("H:0A" + hex("FFFFFFFF4848323F"));
+    const QStringList all{"48 'H'  ответ с данными  21  КС 4E верна",
+                          "отказ  #",
+                          "47 'G'  пакет датчика  31",
+                          "принято  $?",
+                          "47 'G'  ответ с данными  21  КС 40 неверна, ожидалась 41",
+                          "48 'H'  неполный ответ  «0A»",
+                          "48 'H'  пакет датчика  32"};
+    const auto shownFrames = [this] {
+        QStringList frames;
+        for (const QString& row : shownRows()) {
+            frames << row.mid(QStringLiteral("10:00:00.000  ←  ").size());
+        }
+        return frames;
+    };
+    QAction* filterMenu = fixture_->find<QMenu>("frameFilterMenu")->menuAction();
+    QVERIFY(!filterMenu->isEnabled());
+    chooseView("actionViewFrames");
+    QVERIFY(filterMenu->isEnabled());
+    QCOMPARE(shownFrames(), all);
+
+    fixture_->find<QAction>("actionFramesErrorsOnly")->trigger();
+    QCOMPARE(shownFrames(), (QStringList{all[1], all[4], all[5]}));
+    // The terminals offered are those heard so far.
+    QMenu* terminals = fixture_->find<QMenu>("frameTerminalMenu");
+    Q_EMIT terminals->aboutToShow();
+    QStringList offered;
+    for (QAction* item : terminals->actions()) {
+        offered << item->text();
+    }
+    QCOMPARE(offered, (QStringList{"Все", "47 'G'", "48 'H'"}));
+    terminals->actions()[2]->trigger();
+    QCOMPARE(shownFrames(), (QStringList{all[5]}));
+    // Traffic that comes in is filtered as it comes.
+    receive("H:1?" + QByteArray(1, '\x00') + frames::dataReply('G', "0A"));
+    QCOMPARE(shownFrames(),
+             (QStringList{all[5], "48 'H'  ответ с данными  «1»  КС 00 неверна, ожидалась 7C"}));
+    fixture_->find<QAction>("actionFramesSensorPacket")->trigger();
+    fixture_->find<QAction>("actionFramesAnswer")->trigger();
+    QCOMPARE(shownFrames(), QStringList());
+
+    fixture_->find<QAction>("actionFramesShowAll")->trigger();
+    QVERIFY(!fixture_->find<QAction>("actionFramesErrorsOnly")->isChecked());
+    QVERIFY(fixture_->find<QAction>("actionFramesAnswer")->isChecked());
+    QCOMPARE(shownFrames().size(), all.size() + 2);
+    chooseView("actionViewHex");
+    QVERIFY(!filterMenu->isEnabled());
 }
 
 QTEST_MAIN(TrafficDrawingTest)
