@@ -197,9 +197,11 @@ int main(int argc, char* argv[]) {
     struct Step {
         const char* name;
         std::function<void()> change;
-        double changeMs = 0;
+    };
+    struct StepFigures {
+        double changeMs;
         TickTimes ticks;
-        qint64 rows = 0;
+        qint64 rows;
     };
     std::vector<Step> steps{
         {"hex view", [&pane] { pane.setView(TrafficView::Hex); }},
@@ -217,15 +219,16 @@ int main(int argc, char* argv[]) {
         {"filter: off", filtered([](FrameFilter& f) { f = FrameFilter(); })},
         {"text view", [&pane] { pane.setView(TrafficView::Text); }},
     };
-    for (Step& step : steps) {
+    std::vector<StepFigures> stepFigures;
+    for (const Step& step : steps) {
         QElapsedTimer changeTimer;
         changeTimer.start();
         step.change();
         window.repaint();
         QApplication::processEvents();
-        step.changeMs = double(changeTimer.nsecsElapsed()) / 1e6;
-        step.rows = rowsModel.rowCount();
-        step.ticks = measureTicks(monitor, traffic, MeasuredTicks / 5);
+        const double changeMs = double(changeTimer.nsecsElapsed()) / 1e6;
+        const qint64 rows = rowsModel.rowCount();
+        stepFigures.push_back({changeMs, measureTicks(monitor, traffic, MeasuredTicks / 5), rows});
     }
     const qint64 residentAfterViews = residentBytes();
 
@@ -249,10 +252,11 @@ int main(int argc, char* argv[]) {
                 double(residentAfter - residentBefore) / held, (3 * held + 60e6) / 1e6);
     std::printf("\n%-34s %12s %12s %12s %12s\n", "views and filters at 50 MB", "change, ms",
                 "tick median", "tick worst", "rows");
-    for (const Step& step : steps) {
-        std::printf("%-34s %12.1f %12.3f %12.3f %12lld\n", step.name, step.changeMs,
-                    step.ticks.medianUs / 1000, step.ticks.worstUs / 1000,
-                    static_cast<long long>(step.rows));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const StepFigures& figures = stepFigures[i];
+        std::printf("%-34s %12.1f %12.3f %12.3f %12lld\n", steps[i].name, figures.changeMs,
+                    figures.ticks.medianUs / 1000, figures.ticks.worstUs / 1000,
+                    static_cast<long long>(figures.rows));
     }
     std::printf("(a change includes drawing the window; %d ticks of 96 bytes after each)\n",
                 MeasuredTicks / 5);

@@ -198,7 +198,7 @@ const TrafficRows::Cell* TrafficRowsModel::cell(const QModelIndex& index) const 
 }
 
 QVariant TrafficRowsModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole && role != Qt::ForegroundRole) {
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != InkSpansRole) {
         return {};
     }
     const TrafficRows::Cell* shown = cell(index);
@@ -208,7 +208,18 @@ QVariant TrafficRowsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         return shown->text;
     }
-    return shown->spans.empty() ? QVariant() : inkColours_[std::size_t(shown->spans.front().ink)];
+    if (role == Qt::ForegroundRole) {
+        return shown->spans.empty() ? QVariant()
+                                    : inkColours_[std::size_t(shown->spans.front().ink)];
+    }
+    if (shown->spans.size() < 2) {
+        return {};
+    }
+    QVariantList spans;
+    for (const TrafficRows::Span& span : shown->spans) {
+        spans << QVariant(qint64(span.length)) << inkColours_[std::size_t(span.ink)];
+    }
+    return spans;
 }
 
 QVariant TrafficRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace kalvor {
@@ -35,6 +37,50 @@ bool isCopyOrMoveKey(QKeyEvent* event) {
     }
 }
 
+// Draws a cell of several inks stretch by stretch; a cell of one ink as any other.
+class InkedTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QVariantList spans = index.data(TrafficRowsModel::InkSpansRole).toList();
+        if (spans.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget* widget = cell.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        // The background, the selection and the focus as the style draws them, then the text.
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget)
+                                   .adjusted(margin, 0, -margin, 0);
+        const bool selected = cell.state & QStyle::State_Selected;
+        const QColor selectedColour = cell.palette.color(QPalette::HighlightedText);
+        const QFontMetrics metrics(cell.font);
+        painter->save();
+        painter->setFont(cell.font);
+        painter->setClipRect(textRect);
+        int x = textRect.left();
+        const int baseline =
+            textRect.top() + (textRect.height() - metrics.height()) / 2 + metrics.ascent();
+        qsizetype at = 0;
+        for (qsizetype i = 0; i + 1 < spans.size(); i += 2) {
+            const QString part = text.mid(at, spans[i].toLongLong());
+            painter->setPen(selected ? selectedColour : spans[i + 1].value<QColor>());
+            painter->drawText(x, baseline, part);
+            x += metrics.horizontalAdvance(part);
+            at += part.size();
+        }
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 TrafficRowsView::TrafficRowsView(QWidget* parent) : QTableView(parent) {
@@ -47,6 +93,7 @@ TrafficRowsView::TrafficRowsView(QWidget* parent) : QTableView(parent) {
     setTabKeyNavigation(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setItemDelegate(new InkedTextDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);

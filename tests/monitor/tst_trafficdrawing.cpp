@@ -28,6 +28,7 @@ private Q_SLOTS:
     void clearEmptiesTextSelectionAndView();
     void viewsRedrawTheSameHeldBytes();
     void rowsAreSelectedAndCopiedWhole();
+    void aHexRowShowsEachByteInTheColourOfItsDirection();
     void framesAreFilteredFromTheViewMenu();
 };
 
@@ -305,6 +306,38 @@ void TrafficDrawingTest::rowsAreSelectedAndCopiedWhole() {
     QCOMPARE(selectedRows(), std::pair(0, 40));
     QTest::mouseClick(rowsPane()->viewport(), Qt::LeftButton, {}, QPoint(20, 6));
     QCOMPARE(selectedRows().first, selectedRows().second);
+}
+
+void TrafficDrawingTest::aHexRowShowsEachByteInTheColourOfItsDirection() {
+    showWindow();
+    click("startMonitorButton");
+    chooseView("actionViewHex");
+    receive("abc");
+    fixture_->find<QLineEdit>("textToSendEdit")->setText(QStringLiteral("+?"));
+    click("sendTextButton");
+    QCOMPARE(shownRows(), QStringList{"61 62 63 2B 3F"});
+    rowsPane()->clearSelection();
+    QApplication::processEvents();
+
+    // The received bytes' digits come first in black, the sent ones after them in red.
+    const QRect bytes = rowsPane()->visualRect(rowsPane()->model()->index(0, 1));
+    const QImage drawn = rowsPane()->viewport()->grab(bytes).toImage();
+    int lastBlack = -1;
+    int firstRed = drawn.width();
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.red() < 80 && pixel.green() < 80 && pixel.blue() < 80) {
+                lastBlack = std::max(lastBlack, x);
+            } else if (pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80) {
+                firstRed = std::min(firstRed, x);
+            }
+        }
+    }
+    QVERIFY(lastBlack >= 0);
+    QVERIFY(firstRed < drawn.width());
+    QVERIFY2(lastBlack < firstRed,
+             qPrintable(QStringLiteral("%1 %2").arg(lastBlack).arg(firstRed)));
 }
 
 void TrafficDrawingTest::framesAreFilteredFromTheViewMenu() {

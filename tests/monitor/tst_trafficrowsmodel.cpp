@@ -141,6 +141,7 @@ class TrafficRowsModelTest : public QObject {
 private Q_SLOTS:
     void eachViewHasItsColumns_data();
     void eachViewHasItsColumns();
+    void aCellOfBothDirectionsHasTheInkOfEachStretch();
     void filtersChooseFrames_data();
     void filtersChooseFrames();
     void ticksKeepTheFilteredRowsRight_data();
@@ -205,6 +206,21 @@ void TrafficRowsModelTest::eachViewHasItsColumns() {
     for (int row = 0; row < shown.model.rowCount(); ++row) {
         QCOMPARE(shown.model.rowText(row), rows->row(row).text);
     }
+}
+
+void TrafficRowsModelTest::aCellOfBothDirectionsHasTheInkOfEachStretch() {
+    TrafficLog log;
+    log.append("abc", Direction::Received, runTime(0));
+    log.append("+?", Direction::Sent, runTime(1));
+    Table shown(log, TrafficView::Hex);
+    shown.model.takeRebuilt();
+    const auto spans = [&shown](int column) {
+        return shown.model.data(shown.model.index(0, column), TrafficRowsModel::InkSpansRole)
+            .toList();
+    };
+    QCOMPARE(spans(0), QVariantList());
+    QCOMPARE(spans(1), (QVariantList{qint64(8), "black", qint64(6), "red"}));
+    QCOMPARE(spans(2), (QVariantList{qint64(3), "black", qint64(2), "red"}));
 }
 
 void TrafficRowsModelTest::filtersChooseFrames_data() {
