@@ -12,9 +12,9 @@ namespace kalvor {
 // "10:00:00.100  →  48 'H'  тест памяти  КС 28 верна". Bytes that make no frame are noise rows.
 //
 // A frame's cut depends only on where it starts and on the bytes, so rows are made again when
-// asked for: a place every CheckpointInterval rows is all that is kept, and a whole shift of
-// millions of frames costs less than a byte a row. The one thing a row takes from earlier traffic,
-// the read command a reply answers, travels with those places.
+// asked for: a place every CheckpointInterval rows and a two-byte tag a row, to choose rows by,
+// are all that is kept. The one thing a row takes from earlier traffic, the read command a reply
+// answers, travels with those places.
 class FrameRows : public TrafficRows {
 public:
     static constexpr qint64 CheckpointInterval = 64;

@@ -22,7 +22,6 @@ public:
 
     // Enabled while the frames view is shown.
     void setEnabled(bool enabled);
-    QMenu& menu() { return *menu_; }
 
 private:
     // The terminals frames have named so far, and the one chosen.

@@ -33,8 +33,6 @@ public:
     TrafficView view() const { return model_.view(); }
     // Shows the held traffic the new way; nothing held changes.
     void setView(TrafficView view);
-    // The present view's rows, before any filter; null in the text view.
-    const TrafficRows* rows() const { return model_.rows(); }
     TrafficRowsModel& rowsModel() { return model_; }
 
     // Empty, menu-coloured and disabled, as before the monitor was ever started.

@@ -117,10 +117,10 @@ void TrafficRowsView::setRowsModel(TrafficRowsModel* model) {
     });
     // A new view or an emptied log starts at the end.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        fitToFont();
+        fitColumns();
         scrollToBottom();
     });
-    fitToFont();
+    fitColumns();
 }
 
 bool TrafficRowsView::showsEnd() const {
@@ -128,14 +128,18 @@ bool TrafficRowsView::showsEnd() const {
 }
 
 void TrafficRowsView::fitToFont() {
-    const QFontMetrics metrics = fontMetrics();
-    const int rowHeight = std::max(1, metrics.height());
+    const int rowHeight = std::max(1, fontMetrics().height());
     verticalHeader()->setMinimumSectionSize(rowHeight);
     verticalHeader()->setDefaultSectionSize(rowHeight);
     horizontalHeader()->setMinimumSectionSize(rowHeight);
+    fitColumns();
+}
+
+void TrafficRowsView::fitColumns() {
     if (model_ == nullptr || model_->rows() == nullptr) {
         return;
     }
+    const QFontMetrics metrics = fontMetrics();
     const int character = std::max(1, metrics.horizontalAdvance(u'0'));
     const std::vector<TrafficRows::Column> columns = model_->rows()->columns();
     for (std::size_t column = 0; column < columns.size(); ++column) {

@@ -32,8 +32,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Rows as high as a line of the font, columns as wide as their usual text.
+    // Rows as high as a line of the font, and columns fitted to it.
     void fitToFont();
+    // Columns as wide as their usual text.
+    void fitColumns();
     bool showsEnd() const;
 
     TrafficRowsModel* model_ = nullptr;
