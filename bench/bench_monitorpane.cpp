@@ -1,7 +1,7 @@
 // How the line monitor copes with a long shift: the CPU time the pane takes to take in 10 MB of
 // received traffic tick by tick at the line's pace, how long one tick takes once the pane holds
 // 1, 10 and 50 MB, the memory the process holds at 50 MB, and how long switching to each view
-// of the 50 MB takes. The program runs as main() builds
+// of the 50 MB and changing the frames view's filter take. The program runs as main() builds
 // it, on the simulated line, with its window shown, so every tick's layout and painting are
 // counted.
 #include "ScriptedFileChooser.h"
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 using namespace kalvor;
@@ -182,28 +183,52 @@ int main(int argc, char* argv[]) {
     const TickTimes burstAt50 = measureTicks(monitor, burst, MeasuredBursts);
     const qint64 residentAfter = residentBytes();
 
-    // Each view in turn over the same 50 MB, drawn on the screen, and a tick's cost there.
-    struct ViewFigures {
-        const char* name;
-        TrafficView view;
-        double switchMs = 0;
-        TickTimes ticks;
-        qint64 rows = 0;
-    };
-    std::vector<ViewFigures> views{{"hex", TrafficView::Hex, 0, {}, 0},
-                                   {"time stamps", TrafficView::TimeStamps, 0, {}, 0},
-                                   {"frames", TrafficView::Frames, 0, {}, 0},
-                                   {"text", TrafficView::Text, 0, {}, 0}};
+    // Each view in turn over the same 50 MB, and the frames view's filters, drawn on the screen,
+    // and a tick's cost after each.
     TrafficDisplay& pane = window.monitorControls().display();
-    for (ViewFigures& figures : views) {
-        QElapsedTimer switchTimer;
-        switchTimer.start();
-        pane.setView(figures.view);
+    TrafficRowsModel& rowsModel = pane.rowsModel();
+    const auto filtered = [&rowsModel](auto change) {
+        return [&rowsModel, change] {
+            FrameFilter filter = rowsModel.frameFilter();
+            change(filter);
+            rowsModel.setFrameFilter(filter);
+        };
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    struct StepFigures {
+        double changeMs;
+        TickTimes ticks;
+        qint64 rows;
+    };
+    std::vector<Step> steps{
+        {"hex view", [&pane] { pane.setView(TrafficView::Hex); }},
+        {"time-stamp view", [&pane] { pane.setView(TrafficView::TimeStamps); }},
+        {"frames view", [&pane] { pane.setView(TrafficView::Frames); }},
+        {"filter: errors only", filtered([](FrameFilter& f) { f.errorsOnly = true; })},
+        {"filter: all, terminal 'H'", filtered([](FrameFilter& f) {
+             f.errorsOnly = false;
+             f.index = 'H';
+         })},
+        {"filter: no sensor packets", filtered([](FrameFilter& f) {
+             f.index = -1;
+             f.setShowsKind(FrameRows::Kind::SensorPacket, false);
+         })},
+        {"filter: off", filtered([](FrameFilter& f) { f = FrameFilter(); })},
+        {"text view", [&pane] { pane.setView(TrafficView::Text); }},
+    };
+    std::vector<StepFigures> stepFigures;
+    for (const Step& step : steps) {
+        QElapsedTimer changeTimer;
+        changeTimer.start();
+        step.change();
         window.repaint();
         QApplication::processEvents();
-        figures.switchMs = double(switchTimer.nsecsElapsed()) / 1e6;
-        figures.rows = pane.rows() != nullptr ? pane.rows()->rowCount() : 0;
-        figures.ticks = measureTicks(monitor, traffic, MeasuredTicks / 5);
+        const double changeMs = double(changeTimer.nsecsElapsed()) / 1e6;
+        const qint64 rows = rowsModel.rowCount();
+        stepFigures.push_back({changeMs, measureTicks(monitor, traffic, MeasuredTicks / 5), rows});
     }
     const qint64 residentAfterViews = residentBytes();
 
@@ -225,14 +250,15 @@ int main(int argc, char* argv[]) {
         held / 1e6, double(residentAfter) / 1e6, double(residentBefore) / 1e6);
     std::printf("grown by %.2f bytes per byte held; bound 3 bytes per byte + 60 MB = %.1f MB\n",
                 double(residentAfter - residentBefore) / held, (3 * held + 60e6) / 1e6);
-    std::printf("\n%-34s %12s %12s %12s %12s\n", "switching views at 50 MB", "switch, ms",
+    std::printf("\n%-34s %12s %12s %12s %12s\n", "views and filters at 50 MB", "change, ms",
                 "tick median", "tick worst", "rows");
-    for (const ViewFigures& figures : views) {
-        std::printf("%-34s %12.1f %12.3f %12.3f %12lld\n", figures.name, figures.switchMs,
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const StepFigures& figures = stepFigures[i];
+        std::printf("%-34s %12.1f %12.3f %12.3f %12lld\n", steps[i].name, figures.changeMs,
                     figures.ticks.medianUs / 1000, figures.ticks.worstUs / 1000,
                     static_cast<long long>(figures.rows));
     }
-    std::printf("(the switch includes drawing the window; %d ticks of 96 bytes in each view)\n",
+    std::printf("(a change includes drawing the window; %d ticks of 96 bytes after each)\n",
                 MeasuredTicks / 5);
     std::printf("resident memory after every view was shown: %.1f MB\n",
                 double(residentAfterViews) / 1e6);

@@ -294,7 +294,9 @@ void follow(const TrafficLog& log, const Frame& frame, Request& request) {
 
 // Row text.
 
-QString indexText(std::uint8_t byte) {
+}  // namespace
+
+QString frameIndexText(std::uint8_t byte) {
     // Control bytes have only the pane's stand-in glyphs: the hex says it better.
     const QChar character = trafficCharacter(byte);
     if (byte < 0x20 || byte == 0x7F || character == QChar(QChar::ReplacementCharacter)) {
@@ -302,6 +304,8 @@ QString indexText(std::uint8_t byte) {
     }
     return hexPair(byte) + QStringLiteral(" '") + character + u'\'';
 }
+
+namespace {
 
 QString quoted(QByteArrayView bytes) {
     return u'«' + trafficText(bytes) + u'»';
@@ -342,58 +346,157 @@ QString paired(QByteArrayView addresses, QByteArrayView values) {
     return text;
 }
 
+enum class CommandKind : std::uint8_t {
+    Probe,
+    Acknowledge,
+    CancelIndex,
+    MasterCard,
+    MemoryTest,
+    SetIndex,
+    Read,
+    Write,
+    Unknown,
+};
+
+CommandKind commandKind(const TrafficLog& log, const Frame& frame) {
+    if (frame.probe) {
+        return CommandKind::Probe;
+    }
+    if (isText(log, frame, AcknowledgeCommand)) {
+        return CommandKind::Acknowledge;
+    }
+    if (isText(log, frame, CancelIndexCommand)) {
+        return CommandKind::CancelIndex;
+    }
+    if (isText(log, frame, MasterCardCommand)) {
+        return CommandKind::MasterCard;
+    }
+    if (isText(log, frame, MemoryTestCommand)) {
+        return CommandKind::MemoryTest;
+    }
+    const auto newIndexAt = qint64(qstrlen(SetIndexCommand));
+    if (frame.length == newIndexAt + 2 && beginsWith(log, frame, SetIndexCommand) &&
+        log.byteAt(frame.text + newIndexAt) == log.byteAt(frame.text + newIndexAt + 1)) {
+        return CommandKind::SetIndex;
+    }
+    if (beginsWith(log, frame, ReadCommand)) {
+        return CommandKind::Read;
+    }
+    if (beginsWith(log, frame, WriteCommand)) {
+        return CommandKind::Write;
+    }
+    return CommandKind::Unknown;
+}
+
+FrameRows::Tag tagOf(const TrafficLog& log, const Frame& frame) {
+    using Kind = FrameRows::Kind;
+    FrameRows::Tag tag;
+    tag.index = frame.index;
+    tag.hasIndex = true;
+    tag.error = frame.check == Check::Bad;
+    switch (frame.cut) {
+        case Cut::Noise:
+            tag.kind = Kind::Noise;
+            tag.hasIndex = false;
+            tag.error = true;
+            break;
+        case Cut::Answer:
+        case Cut::Rejection:
+            tag.kind = Kind::Answer;
+            tag.hasIndex = false;
+            tag.error = frame.cut == Cut::Rejection;
+            break;
+        case Cut::Reply:
+            tag.kind = Kind::Answer;
+            // Terminals always send a check byte: a reply without one was cut short.
+            tag.error = frame.check != Check::Good;
+            break;
+        case Cut::ReplyWithoutEnd:
+            tag.kind = Kind::Answer;
+            tag.error = true;
+            break;
+        case Cut::SensorPacket:
+            tag.kind = Kind::SensorPacket;
+            break;
+        case Cut::CommandWithoutEnd:
+            tag.kind = Kind::Other;
+            tag.error = true;
+            break;
+        case Cut::Command:
+            switch (commandKind(log, frame)) {
+                case CommandKind::Probe:
+                    tag.kind = Kind::Probe;
+                    break;
+                case CommandKind::Acknowledge:
+                case CommandKind::MemoryTest:
+                    tag.kind = Kind::Test;
+                    break;
+                case CommandKind::CancelIndex:
+                case CommandKind::MasterCard:
+                case CommandKind::SetIndex:
+                    tag.kind = Kind::Service;
+                    break;
+                case CommandKind::Read:
+                case CommandKind::Write:
+                    tag.kind = Kind::Settings;
+                    break;
+                case CommandKind::Unknown:
+                    tag.kind = Kind::Other;
+                    break;
+            }
+            break;
+    }
+    return tag;
+}
+
 struct Named {
     QString kind;
     QString payload;
 };
 
-Named namedCommand(const QByteArray& text, bool probe) {
-    if (probe) {
-        return {QStringLiteral("проверка связи"), {}};
-    }
-    if (text == AcknowledgeCommand) {
-        return {QStringLiteral("подтверждение / тест передачи"), {}};
-    }
-    if (text == CancelIndexCommand) {
-        return {QStringLiteral("отмена индекса / заводские установки"), {}};
-    }
-    if (text == MasterCardCommand) {
-        return {QStringLiteral("инициализация мастер-карты"), {}};
-    }
-    if (text == MemoryTestCommand) {
-        return {QStringLiteral("тест памяти"), {}};
-    }
-    const auto newIndexAt = qsizetype(qstrlen(SetIndexCommand));
-    if (text.size() == newIndexAt + 2 && text.startsWith(SetIndexCommand) &&
-        text[newIndexAt] == text[newIndexAt + 1]) {
-        return {QStringLiteral("установка индекса"),
-                QStringLiteral("новый ") + indexText(std::uint8_t(text[newIndexAt]))};
-    }
-    if (text.startsWith(ReadCommand)) {
-        const QByteArray parameters = text.mid(qsizetype(qstrlen(ReadCommand)));
-        const std::optional<QByteArray> addresses = hexValues(parameters);
-        if (!addresses) {
-            return {QStringLiteral("чтение установок"), quoted(parameters)};
+Named namedCommand(CommandKind kind, const QByteArray& text) {
+    switch (kind) {
+        case CommandKind::Probe:
+            return {QStringLiteral("проверка связи"), {}};
+        case CommandKind::Acknowledge:
+            return {QStringLiteral("подтверждение / тест передачи"), {}};
+        case CommandKind::CancelIndex:
+            return {QStringLiteral("отмена индекса / заводские установки"), {}};
+        case CommandKind::MasterCard:
+            return {QStringLiteral("инициализация мастер-карты"), {}};
+        case CommandKind::MemoryTest:
+            return {QStringLiteral("тест памяти"), {}};
+        case CommandKind::SetIndex:
+            return {QStringLiteral("установка индекса"),
+                    QStringLiteral("новый ") + frameIndexText(std::uint8_t(text.back()))};
+        case CommandKind::Read: {
+            const QByteArray parameters = text.mid(qsizetype(qstrlen(ReadCommand)));
+            const std::optional<QByteArray> addresses = hexValues(parameters);
+            if (!addresses) {
+                return {QStringLiteral("чтение установок"), quoted(parameters)};
+            }
+            return {offlineAddresses(*addresses) ? QStringLiteral("чтение Off-line установок")
+                                                 : QStringLiteral("чтение установок"),
+                    spacedHexPairs(*addresses)};
         }
-        return {offlineAddresses(*addresses) ? QStringLiteral("чтение Off-line установок")
-                                             : QStringLiteral("чтение установок"),
-                spacedHexPairs(*addresses)};
-    }
-    if (text.startsWith(WriteCommand)) {
-        const QByteArray parameters = text.mid(qsizetype(qstrlen(WriteCommand)));
-        const std::optional<QByteArray> bytes = hexValues(parameters);
-        if (!bytes || bytes->size() % 2 != 0) {
-            return {QStringLiteral("запись установок"), quoted(parameters)};
+        case CommandKind::Write: {
+            const QByteArray parameters = text.mid(qsizetype(qstrlen(WriteCommand)));
+            const std::optional<QByteArray> bytes = hexValues(parameters);
+            if (!bytes || bytes->size() % 2 != 0) {
+                return {QStringLiteral("запись установок"), quoted(parameters)};
+            }
+            QByteArray addresses;
+            QByteArray values;
+            for (qsizetype i = 0; i < bytes->size(); i += 2) {
+                addresses += bytes->at(i);
+                values += bytes->at(i + 1);
+            }
+            return {offlineAddresses(addresses) ? QStringLiteral("запись Off-line установок")
+                                                : QStringLiteral("запись установок"),
+                    paired(addresses, values)};
         }
-        QByteArray addresses;
-        QByteArray values;
-        for (qsizetype i = 0; i < bytes->size(); i += 2) {
-            addresses += bytes->at(i);
-            values += bytes->at(i + 1);
-        }
-        return {offlineAddresses(addresses) ? QStringLiteral("запись Off-line установок")
-                                            : QStringLiteral("запись установок"),
-                paired(addresses, values)};
+        case CommandKind::Unknown:
+            break;
     }
     return {QStringLiteral("неизвестная команда"), quoted(text)};
 }
@@ -438,60 +541,55 @@ QString checkText(const Frame& frame) {
     return QStringLiteral("без КС");
 }
 
-// The row after its time: the direction, then the fields, two spaces between them.
-QString describe(const TrafficLog& log, const Frame& frame, const Request& request, bool sent) {
-    QString text = sent ? QStringLiteral("→") : QStringLiteral("←");
-    const auto add = [&text](const QString& field) {
-        if (!field.isEmpty()) {
-            text += QLatin1String("  ");
-            text += field;
-        }
-    };
-    const auto addNamed = [&add](const Named& named) {
-        add(named.kind);
-        add(named.payload);
-    };
+// What a row says after its time and direction; empty fields are left out of its line.
+struct Fields {
+    QString index;
+    QString kind;
+    QString payload;
+    QString check;
+};
+
+Fields fieldsOf(const TrafficLog& log, const Frame& frame, const Request& request) {
     const QByteArray bytes = log.bytes(frame.text, frame.text + frame.length);
+    const auto quotedUnlessEmpty = [&bytes] { return bytes.isEmpty() ? QString() : quoted(bytes); };
     switch (frame.cut) {
         case Cut::Noise:
-            add(QStringLiteral("помехи"));
-            add(spacedHexPairs(log.bytes(frame.start, frame.end)));
-            break;
+            return {{},
+                    QStringLiteral("помехи"),
+                    spacedHexPairs(log.bytes(frame.start, frame.end)),
+                    {}};
         case Cut::Answer:
-            add(QStringLiteral("принято"));
-            add(QString(QLatin1Char(char(AnswerStart))) + QLatin1Char(char(FrameEnd)));
-            break;
+            return {{},
+                    QStringLiteral("принято"),
+                    QString(QLatin1Char(char(AnswerStart))) + QLatin1Char(char(FrameEnd)),
+                    {}};
         case Cut::Rejection:
-            add(QStringLiteral("отказ"));
-            add(QString(QLatin1Char(char(Rejection))));
-            break;
+            return {{}, QStringLiteral("отказ"), QString(QLatin1Char(char(Rejection))), {}};
         case Cut::SensorPacket:
-            add(indexText(frame.index));
-            add(QStringLiteral("пакет датчика"));
-            add(spacedHexPairs(bytes));
-            break;
-        case Cut::Command:
-            add(indexText(frame.index));
-            addNamed(namedCommand(bytes, frame.probe));
-            add(checkText(frame));
-            break;
+            return {frameIndexText(frame.index),
+                    QStringLiteral("пакет датчика"),
+                    spacedHexPairs(bytes),
+                    {}};
+        case Cut::Command: {
+            const Named named = namedCommand(commandKind(log, frame), bytes);
+            return {frameIndexText(frame.index), named.kind, named.payload, checkText(frame)};
+        }
         case Cut::CommandWithoutEnd:
-            add(indexText(frame.index));
-            addNamed(
-                {QStringLiteral("неполный кадр"), bytes.isEmpty() ? QString() : quoted(bytes)});
-            break;
-        case Cut::Reply:
-            add(indexText(frame.index));
-            addNamed(namedReply(log, frame, bytes, request));
-            add(checkText(frame));
-            break;
+            return {frameIndexText(frame.index),
+                    QStringLiteral("неполный кадр"),
+                    quotedUnlessEmpty(),
+                    {}};
+        case Cut::Reply: {
+            const Named named = namedReply(log, frame, bytes, request);
+            return {frameIndexText(frame.index), named.kind, named.payload, checkText(frame)};
+        }
         case Cut::ReplyWithoutEnd:
-            add(indexText(frame.index));
-            addNamed(
-                {QStringLiteral("неполный ответ"), bytes.isEmpty() ? QString() : quoted(bytes)});
-            break;
+            return {frameIndexText(frame.index),
+                    QStringLiteral("неполный ответ"),
+                    quotedUnlessEmpty(),
+                    {}};
     }
-    return text;
+    return {};
 }
 
 }  // namespace
@@ -500,10 +598,13 @@ FrameRows::FrameRows(const TrafficLog& log) : TrafficRows(log) {
     rebuild();
 }
 
-TrafficRows::Row FrameRows::row(qint64 index) const {
-    if (index < 0 || index >= rowCount_) {
-        return {};
-    }
+struct FrameRows::Described {
+    qint64 timeMs = 0;
+    TrafficLog::Direction direction = TrafficLog::Direction::Received;
+    Fields fields;
+};
+
+FrameRows::Described FrameRows::describe(qint64 index) const {
     const qint64 checkpoint = index / CheckpointInterval;
     qint64 at = checkpoint * CheckpointInterval;
     Place place = checkpoints_[std::size_t(checkpoint)];
@@ -521,19 +622,57 @@ TrafficRows::Row FrameRows::row(qint64 index) const {
     }
     const Frame frame = cutter.next(place.offset);
     const TrafficLog::Run& frameRun = log().run(frame.run);
-    const bool sent = frameRun.direction == TrafficLog::Direction::Sent;
-    Row row;
-    row.text = timeText(frameRun.timeMs) + QStringLiteral("  ");
-    row.spans.push_back({row.text.size(), Ink::Note});
-    const QString rest = describe(log(), frame, place.request, sent);
-    row.text += rest;
-    row.spans.push_back({rest.size(), sent ? Ink::Sent : Ink::Received});
+    Described described{frameRun.timeMs, frameRun.direction, fieldsOf(log(), frame, place.request)};
     follow(log(), frame, place.request);
     place.offset = frame.end;
     cursorRow_ = index + 1;
     cursor_ = place;
     cursorRun_ = cutter.run();
+    return described;
+}
+
+TrafficRows::Row FrameRows::row(qint64 index) const {
+    if (index < 0 || index >= rowCount_) {
+        return {};
+    }
+    const Described described = describe(index);
+    Row row;
+    row.text = timeText(described.timeMs) + QStringLiteral("  ");
+    row.spans.push_back({row.text.size(), Ink::Note});
+    const qsizetype start = row.text.size();
+    row.text += directionArrow(described.direction);
+    const Fields& fields = described.fields;
+    for (const QString* field : {&fields.index, &fields.kind, &fields.payload, &fields.check}) {
+        if (!field->isEmpty()) {
+            row.text += QLatin1String("  ");
+            row.text += *field;
+        }
+    }
+    row.spans.push_back({row.text.size() - start, inkOf(described.direction)});
     return row;
+}
+
+std::vector<TrafficRows::Column> FrameRows::columns() const {
+    return {{QStringLiteral("Время"), 12},  {QStringLiteral("Напр."), 5},
+            {QStringLiteral("Индекс"), 6},  {QStringLiteral("Кадр"), 34},
+            {QStringLiteral("Данные"), 40}, {QStringLiteral("КС"), 27}};
+}
+
+std::vector<TrafficRows::Cell> FrameRows::cells(qint64 index) const {
+    if (index < 0 || index >= rowCount_) {
+        return {};
+    }
+    Described described = describe(index);
+    const Ink ink = inkOf(described.direction);
+    const auto cell = [](QString text, Ink ink) {
+        const qsizetype length = text.size();
+        return Cell{std::move(text), {{length, ink}}};
+    };
+    Fields& fields = described.fields;
+    return {
+        cell(timeText(described.timeMs), Ink::Note), cell(directionArrow(described.direction), ink),
+        cell(std::move(fields.index), ink),          cell(std::move(fields.kind), ink),
+        cell(std::move(fields.payload), ink),        cell(std::move(fields.check), ink)};
 }
 
 QString FrameRows::timeText(qint64 timeMs) const {
@@ -564,6 +703,7 @@ qint64 FrameRows::update() {
     const qint64 firstChanged = settledRows_;
     checkpoints_.resize(std::min<std::size_t>(checkpoints_.size(),
                                               std::size_t(firstChanged / CheckpointInterval) + 1));
+    tags_.resize(std::size_t(firstChanged));
     if (cursorRow_ > firstChanged) {
         cursorRow_ = -1;
     }
@@ -574,6 +714,9 @@ qint64 FrameRows::update() {
 void FrameRows::rebuild() {
     checkpoints_.clear();
     checkpoints_.shrink_to_fit();
+    tags_.clear();
+    tags_.shrink_to_fit();
+    indicesSeen_.reset();
     cursorRow_ = -1;
     seenSize_ = log().size();
     count(Place{}, 0);
@@ -591,6 +734,11 @@ void FrameRows::count(Place place, qint64 row) {
         }
         cutter.forgetEnd();
         const Frame frame = cutter.next(place.offset);
+        const Tag tag = tagOf(log(), frame);
+        tags_.push_back(tag);
+        if (tag.hasIndex) {
+            indicesSeen_.set(tag.index);
+        }
         follow(log(), frame, place.request);
         place.offset = frame.end;
         ++row;

@@ -8,10 +8,7 @@ namespace kalvor {
 
 namespace {
 
-TrafficRows::Ink inkOf(TrafficLog::Direction direction) {
-    return direction == TrafficLog::Direction::Sent ? TrafficRows::Ink::Sent
-                                                    : TrafficRows::Ink::Received;
-}
+constexpr int OffsetDigits = 8;
 
 }  // namespace
 
@@ -19,29 +16,53 @@ qint64 HexRows::rowCount() const {
     return (log().size() + bytesPerRow_ - 1) / bytesPerRow_;
 }
 
-TrafficRows::Row HexRows::row(qint64 index) const {
-    Row row;
+std::pair<TrafficRows::InkedText, TrafficRows::InkedText> HexRows::inkedBytes(qint64 index) const {
+    InkedText hex;
+    InkedText characters;
     const qint64 from = index * bytesPerRow_;
     const qint64 to = std::min(from + bytesPerRow_, log().size());
     if (index < 0 || from >= to) {
-        return row;
+        return {hex, characters};
     }
-    row.text.reserve(qsizetype(to - from) * 3);
+    hex.text.reserve(qsizetype(to - from) * 3);
     qint64 run = log().runAt(from);
     for (qint64 at = from; at < to;) {
         const qint64 runTo = std::min(to, log().runEnd(run));
-        const qsizetype spanStart = row.text.size();
+        const qsizetype spanStart = hex.text.size();
+        const Ink ink = inkOf(log().run(run).direction);
+        characters.text += log().text(at, runTo);
+        characters.spans.push_back({runTo - at, ink});
         for (; at < runTo; ++at) {
-            const std::uint8_t byte = log().byteAt(at);
             if (at > from) {
-                row.text += u' ';
+                hex.text += u' ';
             }
-            appendHexPair(row.text, byte);
+            appendHexPair(hex.text, log().byteAt(at));
         }
-        row.spans.push_back({row.text.size() - spanStart, inkOf(log().run(run).direction)});
+        hex.spans.push_back({hex.text.size() - spanStart, ink});
         ++run;
     }
-    return row;
+    return {hex, characters};
+}
+
+TrafficRows::Row HexRows::row(qint64 index) const {
+    return inkedBytes(index).first;
+}
+
+std::vector<TrafficRows::Column> HexRows::columns() const {
+    return {{QStringLiteral("Смещение"), OffsetDigits},
+            {QStringLiteral("Байты"), int(bytesPerRow_ * 3 - 1)},
+            {QStringLiteral("Символы"), int(bytesPerRow_)}};
+}
+
+std::vector<TrafficRows::Cell> HexRows::cells(qint64 index) const {
+    auto [hex, characters] = inkedBytes(index);
+    if (hex.text.isEmpty()) {
+        return {};
+    }
+    const QString offset = QStringLiteral("%1")
+                               .arg(index * bytesPerRow_, OffsetDigits, 16, QLatin1Char('0'))
+                               .toUpper();
+    return {{offset, {{offset.size(), Ink::Note}}}, std::move(hex), std::move(characters)};
 }
 
 qint64 HexRows::update() {
@@ -56,11 +77,6 @@ qint64 HexRows::update() {
 
 void HexRows::rebuild() {
     seen_ = log().size();
-}
-
-void HexRows::setColumns(int columns) {
-    // "XX" and a space for each byte but the last.
-    bytesPerRow_ = std::max(1, (columns + 1) / 3);
 }
 
 }  // namespace kalvor

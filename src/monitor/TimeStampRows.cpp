@@ -4,8 +4,17 @@
 
 namespace kalvor {
 
-TimeStampRows::TimeStampRows(const TrafficLog& log) : TrafficRows(log) {
+TimeStampRows::TimeStampRows(const TrafficLog& log, qint64 bytesPerRow)
+    : TrafficRows(log), bytesPerRow_(bytesPerRow) {
     rebuild();
+}
+
+TimeStampRows::Place TimeStampRows::place(qint64 index) const {
+    const auto after = std::upper_bound(rowsBefore_.begin(), rowsBefore_.end(), index);
+    const qint64 run = qint64(after - rowsBefore_.begin()) - 1;
+    const qint64 part = index - rowsBefore_[std::size_t(run)];
+    const qint64 from = log().run(run).start + part * bytesPerRow_;
+    return {run, from, std::min(from + bytesPerRow_, log().runEnd(run)), part == 0};
 }
 
 TrafficRows::Row TimeStampRows::row(qint64 index) const {
@@ -13,22 +22,42 @@ TrafficRows::Row TimeStampRows::row(qint64 index) const {
     if (index < 0 || index >= rowCount()) {
         return row;
     }
-    const auto after = std::upper_bound(rowsBefore_.begin(), rowsBefore_.end(), index);
-    const qint64 run = qint64(after - rowsBefore_.begin()) - 1;
-    const qint64 part = index - rowsBefore_[std::size_t(run)];
-    const qint64 from = log().run(run).start + part * bytesPerRow_;
-    const qint64 to = std::min(from + bytesPerRow_, log().runEnd(run));
-    if (part == 0) {
-        row.text = timeOfDay(log().run(run).timeMs) + QStringLiteral("  ");
+    const Place at = place(index);
+    if (at.first) {
+        row.text = timeOfDay(log().run(at.run).timeMs) + QStringLiteral("  ");
     } else {
         row.text = QString(PrefixLength, u' ');
     }
     row.spans.push_back({row.text.size(), Ink::Note});
-    row.text += log().text(from, to);
-    const Ink ink =
-        log().run(run).direction == TrafficLog::Direction::Sent ? Ink::Sent : Ink::Received;
-    row.spans.push_back({to - from, ink});
+    row.text += log().text(at.from, at.to);
+    row.spans.push_back({at.to - at.from, inkOf(log().run(at.run).direction)});
     return row;
+}
+
+std::vector<TrafficRows::Column> TimeStampRows::columns() const {
+    return {{QStringLiteral("Время"), PrefixLength - 2},
+            {QStringLiteral("Напр."), 5},
+            {QStringLiteral("Символы"), int(bytesPerRow_)}};
+}
+
+std::vector<TrafficRows::Cell> TimeStampRows::cells(qint64 index) const {
+    if (index < 0 || index >= rowCount()) {
+        return {};
+    }
+    const Place at = place(index);
+    const TrafficLog::Run& run = log().run(at.run);
+    const Ink ink = inkOf(run.direction);
+    Cell time;
+    Cell direction;
+    if (at.first) {
+        time.text = timeOfDay(run.timeMs);
+        time.spans.push_back({time.text.size(), Ink::Note});
+        direction.text = directionArrow(run.direction);
+        direction.spans.push_back({direction.text.size(), ink});
+    }
+    return {std::move(time),
+            std::move(direction),
+            {log().text(at.from, at.to), {{at.to - at.from, ink}}}};
 }
 
 qint64 TimeStampRows::update() {
@@ -49,14 +78,6 @@ void TimeStampRows::rebuild() {
     rowsBefore_.shrink_to_fit();
     seenSize_ = 0;
     update();
-}
-
-void TimeStampRows::setColumns(int columns) {
-    const qint64 bytesPerRow = std::max(8, columns - PrefixLength);
-    if (bytesPerRow != bytesPerRow_) {
-        bytesPerRow_ = bytesPerRow;
-        rebuild();
-    }
 }
 
 qint64 TimeStampRows::rowsOf(qint64 run) const {

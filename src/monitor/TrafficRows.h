@@ -21,9 +21,19 @@ public:
         qsizetype length;
         Ink ink;
     };
-    struct Row {
+    // Text in its inks: the spans in order, covering the whole text.
+    struct InkedText {
         QString text;
-        std::vector<Span> spans;  // in order, covering the whole text
+        std::vector<Span> spans;
+    };
+    // A row as one line of text: what is copied and saved.
+    using Row = InkedText;
+    // A row as a table shows it, a cell for each column.
+    using Cell = InkedText;
+    // A column of that table: its name and how many characters its cells usually take.
+    struct Column {
+        QString name;
+        int characters;
     };
 
     explicit TrafficRows(const TrafficLog& log) : log_(log) {}
@@ -39,8 +49,10 @@ public:
     virtual qint64 update() = 0;
     // Starts again from the log as it is now, e.g. after it was emptied.
     virtual void rebuild() = 0;
-    // How many characters fit in a row; views that wrap their rows rebuild for it.
-    virtual void setColumns(int columns) { Q_UNUSED(columns); }
+
+    virtual std::vector<Column> columns() const = 0;
+    // The row's cells, one for each column; asked for in order, they cost as rows do.
+    virtual std::vector<Cell> cells(qint64 index) const = 0;
 
 protected:
     const TrafficLog& log() const { return log_; }
@@ -51,5 +63,8 @@ private:
 
 // "hh:mm:ss.mmm" in local time, for ms since the epoch.
 QString timeOfDay(qint64 timeMs);
+// The arrow a row shows for its direction.
+QString directionArrow(TrafficLog::Direction direction);
+TrafficRows::Ink inkOf(TrafficLog::Direction direction);
 
 }  // namespace kalvor

@@ -13,6 +13,7 @@
 #include "settings/SettingsOperations.h"
 #include "ui/AboutDialog.h"
 #include "ui/ConfiguratorDialog.h"
+#include "ui/FrameFilterMenu.h"
 #include "ui/IndexSelector.h"
 #include "ui/LineScanDialog.h"
 #include "ui/MemoryTestDialog.h"
@@ -20,7 +21,7 @@
 #include "ui/PortDialog.h"
 #include "ui/RestartWaitAndTransferTestDialog.h"
 #include "ui/SettingsPanel.h"
-#include "ui/TrafficRowsWidget.h"
+#include "ui/TrafficRowsView.h"
 #include "ui/WindowStore.h"
 #include "ui_MainWindow.h"
 
@@ -64,7 +65,7 @@ MainWindow::MainWindow(const Operations& operations, const PortStore& store,
     paneFont.setPixelSize(12);
     ui_->trafficPane->setFont(paneFont);
     // The other views take the pane's place, in a font whose characters line up in columns.
-    auto* rowsPane = new TrafficRowsWidget(ui_->trafficPane->parentWidget());
+    auto* rowsPane = new TrafficRowsView(ui_->trafficPane->parentWidget());
     rowsPane->setObjectName(QStringLiteral("trafficRows"));
     rowsPane->setGeometry(ui_->trafficPane->geometry());
     rowsPane->setAccessibleName(ui_->trafficPane->accessibleName());
@@ -319,12 +320,15 @@ std::array<std::pair<QAction*, TrafficView>, 4> MainWindow::viewItems() const {
 }
 
 void MainWindow::addTrafficViews() {
+    TrafficDisplay& display = monitorControls_->display();
+    auto* filterMenu = new FrameFilterMenu(*ui_->menuView, display.rowsModel());
     auto* views = new QActionGroup(this);
     for (const auto& [item, view] : viewItems()) {
         views->addAction(item);
         // Copied by name: clang 14 cannot capture a structured binding.
-        connect(item, &QAction::triggered, this, [this, view = view] {
-            monitorControls_->display().setView(view);
+        connect(item, &QAction::triggered, this, [this, &display, filterMenu, view = view] {
+            display.setView(view);
+            filterMenu->setEnabled(view == TrafficView::Frames);
             operations_.windowStore.saveView(view);
         });
     }
@@ -334,10 +338,9 @@ void MainWindow::showStoredView() {
     const TrafficView stored = operations_.windowStore.loadView();
     for (const auto& [item, view] : viewItems()) {
         if (view == stored) {
-            item->setChecked(true);
+            item->trigger();
         }
     }
-    monitorControls_->display().setView(stored);
 }
 
 void MainWindow::growTrafficPane() {
@@ -345,7 +348,7 @@ void MainWindow::growTrafficPane() {
     const QRect pane = defaultPaneGeometry_.adjusted(0, 0, std::max(0, extra.width()),
                                                      std::max(0, extra.height()));
     ui_->trafficPane->setGeometry(pane);
-    monitorControls_->display().rowsWidget().setGeometry(pane);
+    monitorControls_->display().rowsView().setGeometry(pane);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -6,7 +6,6 @@
 #include "monitor/TrafficFile.h"
 #include "serial/LineWorker.h"
 #include "ui/LineControls.h"
-#include "ui/TrafficRowsWidget.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <QAction>
@@ -23,7 +22,7 @@ MonitorControls::MonitorControls(const Controls& controls, const Line& line,
     : controls_(controls),
       line_(line),
       lineControls_(lineControls),
-      display_(*controls.textWidget, *controls.rowsWidget),
+      display_(*controls.textWidget, *controls.rowsView),
       displayFromWorker_(display_, line.worker) {
     timer_.setInterval(LineMonitor::TimerIntervalMs);
 }
@@ -126,8 +125,8 @@ void MonitorControls::saveLog() {
     // Written off the window thread from the traffic as it is at the click: a long shift takes a
     // while to write, and the ticks go on showing the line meanwhile.
     journalWriter_.post([this, log = display_.textWidget().log().snapshot(), view = display_.view(),
-                         columns = display_.rowsWidget().columns(), portName = portName_, file] {
-        const std::unique_ptr<TrafficRows> rows = viewRows(view, *log, columns);
+                         portName = portName_, file] {
+        const std::unique_ptr<TrafficRows> rows = viewRows(view, *log);
         const QString failure = saveTraffic(*log, rows.get(), portName, file.format, file.path);
         if (failure.isEmpty()) {
             return;

@@ -20,7 +20,7 @@ class LineMonitor;
 class RawSender;
 class FileChooser;
 class TrafficTextWidget;
-class TrafficRowsWidget;
+class TrafficRowsView;
 
 // The main window's monitor group: while started, a timer has the line worker move what the
 // line received into the pane and, when asked, acknowledge the terminals' sensor packets; raw
@@ -31,7 +31,7 @@ public:
     struct Controls {
         QWidget* window;
         TrafficTextWidget* textWidget;
-        TrafficRowsWidget* rowsWidget;  // the other views, in the pane's place
+        TrafficRowsView* rowsView;  // the other views, in the pane's place
         QPushButton* startButton;
         QPushButton* stopButton;
         QCheckBox* answerSensorsBox;

@@ -1,10 +1,7 @@
 #include "ui/TrafficDisplay.h"
 
-#include "monitor/FrameRows.h"
-#include "monitor/HexRows.h"
-#include "monitor/TimeStampRows.h"
 #include "ui/FieldColours.h"
-#include "ui/TrafficRowsWidget.h"
+#include "ui/TrafficRowsView.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <QDateTime>
@@ -13,45 +10,29 @@ namespace kalvor {
 
 namespace {
 
+const QColor NoteColour(128, 128, 128);
+
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-std::unique_ptr<TrafficRows> rowsFor(TrafficView view, const TrafficLog& log) {
-    switch (view) {
-        case TrafficView::Hex:
-            return std::make_unique<HexRows>(log);
-        case TrafficView::TimeStamps:
-            return std::make_unique<TimeStampRows>(log);
-        case TrafficView::Frames:
-            return std::make_unique<FrameRows>(log);
-        case TrafficView::Text:
-            break;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
-std::unique_ptr<TrafficRows> viewRows(TrafficView view, const TrafficLog& log, int columns) {
-    std::unique_ptr<TrafficRows> rows = rowsFor(view, log);
-    if (rows != nullptr) {
-        rows->setColumns(columns);
-    }
-    return rows;
-}
-
-TrafficDisplay::TrafficDisplay(TrafficTextWidget& text, TrafficRowsWidget& rowsWidget)
-    : textWidget_(text), rowsWidget_(rowsWidget) {
-    rowsWidget_.hide();
+TrafficDisplay::TrafficDisplay(TrafficTextWidget& text, TrafficRowsView& rowsView)
+    : textWidget_(text), rowsView_(rowsView), model_(text.log()) {
+    // In the order of TrafficRows::Ink.
+    model_.setInkColours({QVariant(TrafficTextWidget::ReceivedColour),
+                          QVariant(TrafficTextWidget::SentColour), QVariant(NoteColour)});
+    rowsView_.setRowsModel(&model_);
+    rowsView_.hide();
 }
 
 TrafficDisplay::~TrafficDisplay() {
-    rowsWidget_.setRows(nullptr);
+    rowsView_.setRowsModel(nullptr);
 }
 
 QWidget& TrafficDisplay::shownWidget() {
-    return view_ == TrafficView::Text ? static_cast<QWidget&>(textWidget_) : rowsWidget_;
+    return view() == TrafficView::Text ? static_cast<QWidget&>(textWidget_) : rowsView_;
 }
 
 qint64 TrafficDisplay::monitorEnd() const {
@@ -59,17 +40,14 @@ qint64 TrafficDisplay::monitorEnd() const {
 }
 
 void TrafficDisplay::setView(TrafficView view) {
-    if (view == view_) {
+    if (view == model_.view()) {
         return;
     }
     // Asked of the window: the pane has the window's focus even while the window is inactive.
     const bool focused = textWidget_.window()->focusWidget() == &shownWidget();
-    view_ = view;
-    rowsWidget_.setRows(nullptr);
-    rows_ = rowsFor(view, textWidget_.log());
-    rowsWidget_.setRows(rows_.get());
-    textWidget_.setVisible(rows_ == nullptr);
-    rowsWidget_.setVisible(rows_ != nullptr);
+    model_.setView(view);
+    textWidget_.setVisible(view == TrafficView::Text);
+    rowsView_.setVisible(view != TrafficView::Text);
     if (focused) {
         shownWidget().setFocus();
     }
@@ -96,7 +74,7 @@ void TrafficDisplay::setActive(bool active) {
 
 void TrafficDisplay::clear() {
     textWidget_.clear();
-    rowsWidget_.takeRebuilt();
+    model_.takeRebuilt();
 }
 
 void TrafficDisplay::showLog(TrafficLog& log) {
@@ -107,13 +85,13 @@ void TrafficDisplay::showLog(TrafficLog& log) {
 
 void TrafficDisplay::showReceived(const QByteArray& bytes) {
     textWidget_.append(bytes, TrafficLog::Direction::Received, nowMs());
-    rowsWidget_.takeAppended();
+    model_.takeAppended();
 }
 
 void TrafficDisplay::echoSent(const QByteArray& bytes) {
     setActive(true);
     textWidget_.append(bytes, TrafficLog::Direction::Sent, nowMs());
-    rowsWidget_.takeAppended();
+    model_.takeAppended();
 }
 
 void TrafficDisplay::echoAcknowledgement(const QByteArray& bytes) {
@@ -122,12 +100,12 @@ void TrafficDisplay::echoAcknowledgement(const QByteArray& bytes) {
 
 void TrafficDisplay::setEnabled(bool enabled) {
     textWidget_.setEnabled(enabled);
-    rowsWidget_.setEnabled(enabled);
+    rowsView_.setEnabled(enabled);
 }
 
 void TrafficDisplay::setBackground(const QColor& colour) {
     setFieldBackground(&textWidget_, colour);
-    setFieldBackground(&rowsWidget_, colour);
+    setFieldBackground(&rowsView_, colour);
 }
 
 }  // namespace kalvor

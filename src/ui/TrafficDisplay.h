@@ -1,11 +1,10 @@
 #pragma once
 
 #include "monitor/LineMonitor.h"
-#include "monitor/TrafficRows.h"
+#include "monitor/TrafficRowsModel.h"
 
 #include <QByteArray>
 #include <QtGlobal>
-#include <memory>
 
 class QColor;
 class QWidget;
@@ -13,35 +12,28 @@ class QWidget;
 namespace kalvor {
 
 class TrafficTextWidget;
-class TrafficRowsWidget;
-
-// How the monitor pane shows the traffic it holds; the plain text is what the pane always was.
-enum class TrafficView { Text, Hex, TimeStamps, Frames };
-
-// The rows `view` reads `log` as, `columns` characters wide; null for the plain text.
-std::unique_ptr<TrafficRows> viewRows(TrafficView view, const TrafficLog& log, int columns);
+class TrafficRowsView;
 
 // The monitor pane at the bottom of the main window: received bytes in black, sent bytes in
 // red, each run after the last. Nobody types into the pane, so the next run always goes in at
-// the end of its text. The other views read the same held bytes as rows, in a pane of their
+// the end of its text. The other views read the same held bytes as rows, in a table of their
 // own in the same place.
 class TrafficDisplay : public MonitorView {
 public:
-    TrafficDisplay(TrafficTextWidget& text, TrafficRowsWidget& rowsWidget);
+    TrafficDisplay(TrafficTextWidget& text, TrafficRowsView& rowsView);
     ~TrafficDisplay() override;
 
     TrafficTextWidget& textWidget() { return textWidget_; }
-    TrafficRowsWidget& rowsWidget() { return rowsWidget_; }
+    TrafficRowsView& rowsView() { return rowsView_; }
     // The pane of the present view.
     QWidget& shownWidget();
     // Where the next run goes in: the character count of the pane's whole text.
     qint64 monitorEnd() const;
 
-    TrafficView view() const { return view_; }
+    TrafficView view() const { return model_.view(); }
     // Shows the held traffic the new way; nothing held changes.
     void setView(TrafficView view);
-    // The present view's rows; null in the text view.
-    const TrafficRows* rows() const { return rows_.get(); }
+    TrafficRowsModel& rowsModel() { return model_; }
 
     // Empty, menu-coloured and disabled, as before the monitor was ever started.
     void prepareAtStartup();
@@ -66,9 +58,8 @@ private:
     void setBackground(const QColor& colour);
 
     TrafficTextWidget& textWidget_;
-    TrafficRowsWidget& rowsWidget_;
-    TrafficView view_ = TrafficView::Text;
-    std::unique_ptr<TrafficRows> rows_;
+    TrafficRowsView& rowsView_;
+    TrafficRowsModel model_;
 };
 
 }  // namespace kalvor

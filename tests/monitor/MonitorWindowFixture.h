@@ -7,10 +7,11 @@
 #include "monitor/RawSender.h"
 #include "monitor/TrafficCharacters.h"
 #include "monitor/TrafficFile.h"
+#include "monitor/TrafficRowsModel.h"
 #include "serial/PortStore.h"
 #include "ui/FieldColours.h"
 #include "ui/MonitorControls.h"
-#include "ui/TrafficRowsWidget.h"
+#include "ui/TrafficRowsView.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <QAccessible>
@@ -122,14 +123,32 @@ protected:
         return path;
     }
     TrafficTextWidget* pane() const { return fixture_->find<TrafficTextWidget>("trafficPane"); }
-    TrafficRowsWidget* rowsPane() const { return fixture_->find<TrafficRowsWidget>("trafficRows"); }
+    TrafficRowsView* rowsPane() const { return fixture_->find<TrafficRowsView>("trafficRows"); }
+    // The rows the table holds, each as its line of text.
     QStringList shownRows() const {
         QStringList rows;
-        const TrafficRows* shown = rowsPane()->rows();
-        for (qint64 row = 0; shown != nullptr && row < shown->rowCount(); ++row) {
-            rows << shown->row(row).text;
+        const TrafficRowsModel* model = rowsPane()->rowsModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            rows << model->rowText(row);
         }
         return rows;
+    }
+    // The first and the last row selected; -1 for none.
+    std::pair<int, int> selectedRows() const {
+        const QModelIndexList rows = rowsPane()->selectionModel()->selectedRows();
+        if (rows.isEmpty()) {
+            return {-1, -1};
+        }
+        const auto [first, last] = std::minmax_element(
+            rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        return {first->row(), last->row()};
+    }
+    // Whether the whole of the row is in view.
+    bool rowInView(int row) const {
+        const QRect rect = rowsPane()->visualRect(rowsPane()->model()->index(row, 0));
+        return rect.isValid() && rect.top() >= 0 &&
+               rect.bottom() < rowsPane()->viewport()->height();
     }
     void chooseView(const char* item) { fixture_->find<QAction>(item)->trigger(); }
     int monitorEnd() { return int(fixture_->window().monitorControls().display().monitorEnd()); }

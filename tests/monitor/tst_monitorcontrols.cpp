@@ -5,7 +5,7 @@
 #include "monitor/TrafficFile.h"
 #include "ui/FieldColours.h"
 #include "ui/MonitorControls.h"
-#include "ui/TrafficRowsWidget.h"
+#include "ui/TrafficRowsView.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <QAccessible>
@@ -160,11 +160,11 @@ void MonitorControlsTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
     const qint64 heldAtTheClick = log.size();
     // What the file must hold: the bytes, or the rows as the view shows them.
     QByteArray atTheClick;
-    const TrafficRows* rows = fixture_->find<TrafficRowsWidget>("trafficRows")->rows();
-    for (qint64 row = 0; rows != nullptr && row < rows->rowCount(); ++row) {
-        atTheClick += rows->row(row).text.toUtf8() + '\n';
+    const TrafficRowsModel* rows = fixture_->find<TrafficRowsView>("trafficRows")->rowsModel();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        atTheClick += rows->rowText(row).toUtf8() + '\n';
     }
-    if (rows == nullptr) {
+    if (rows->view() == TrafficView::Text) {
         atTheClick = log.bytes(0, log.size());
     }
     auto messagesOnTheWindowThread = std::make_shared<QStringList>();

@@ -1,4 +1,16 @@
+#include "Frames.h"
 #include "MonitorWindowFixture.h"
+
+#include <QMenu>
+
+namespace {
+
+QByteArray withBadCheckByte(QByteArray frame) {
+    frame.back() = char(frame.back() ^ 1);
+    return frame;
+}
+
+}  // namespace
 
 // How the pane draws, scrolls, selects, copies and clears the traffic, in every view.
 class TrafficDrawingTest : public MonitorWindowTestBase {
@@ -16,6 +28,8 @@ private Q_SLOTS:
     void clearEmptiesTextSelectionAndView();
     void viewsRedrawTheSameHeldBytes();
     void rowsAreSelectedAndCopiedWhole();
+    void aHexRowShowsEachByteInTheColourOfItsDirection();
+    void framesAreFilteredFromTheViewMenu();
 };
 
 void TrafficDrawingTest::longTrafficIsOneTextWrappedAtThePanesWidth() {
@@ -250,7 +264,7 @@ void TrafficDrawingTest::viewsRedrawTheSameHeldBytes() {
     QCOMPARE(shownRows().size(), 3);
     QVERIFY(shownRows()[1].endsWith(QStringLiteral("  +?\u25AA")));
     chooseView("actionViewFrames");
-    QVERIFY(rowsPane()->rows()->rowCount() > 0);
+    QVERIFY(rowsPane()->model()->rowCount() > 0);
     chooseView("actionViewText");
     QVERIFY(pane()->isVisible());
     QVERIFY(!rowsPane()->isVisible());
@@ -271,28 +285,113 @@ void TrafficDrawingTest::rowsAreSelectedAndCopiedWhole() {
     showWindow();
     click("startMonitorButton");
     chooseView("actionViewHex");
-    const int perRow = int(rowsPane()->columns() + 1) / 3;
+    const int perRow = int(HexRows::DefaultBytesPerRow);
     receive(QByteArray(perRow * 40, 'a'));
-    QCOMPARE(rowsPane()->rows()->rowCount(), qint64(40));
+    QCOMPARE(rowsPane()->model()->rowCount(), 40);
     // The view follows the end.
-    QCOMPARE(rowsPane()->firstVisibleRow() + rowsPane()->visibleRows(), qint64(40));
+    QVERIFY(rowInView(39));
 
     QTest::keyClick(rowsPane(), Qt::Key_Home);
     QTest::keyClick(rowsPane(), Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(rowsPane()->firstVisibleRow(), qint64(0));
+    QCOMPARE(rowsPane()->rowAt(0), 0);
     QApplication::clipboard()->clear();
     QTest::keyClick(rowsPane(), Qt::Key_C, Qt::ControlModifier);
     const QString row = QStringList(perRow, QStringLiteral("61")).join(u' ');
     QCOMPARE(QApplication::clipboard()->text(), row + u'\n' + row + u'\n');
     // Scrolled back, the view stays where the user is while traffic comes.
     receive(QByteArray(perRow, 'b'));
-    QCOMPARE(rowsPane()->firstVisibleRow(), qint64(0));
+    QCOMPARE(rowsPane()->rowAt(0), 0);
 
     QTest::keyClick(rowsPane(), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(rowsPane()->selectionFirst(), qint64(0));
-    QCOMPARE(rowsPane()->selectionLast(), qint64(40));
+    QCOMPARE(selectedRows(), std::pair(0, 40));
     QTest::mouseClick(rowsPane()->viewport(), Qt::LeftButton, {}, QPoint(20, 6));
-    QCOMPARE(rowsPane()->selectionFirst(), rowsPane()->selectionLast());
+    QCOMPARE(selectedRows().first, selectedRows().second);
+}
+
+void TrafficDrawingTest::aHexRowShowsEachByteInTheColourOfItsDirection() {
+    showWindow();
+    click("startMonitorButton");
+    chooseView("actionViewHex");
+    receive("abc");
+    fixture_->find<QLineEdit>("textToSendEdit")->setText(QStringLiteral("+?"));
+    click("sendTextButton");
+    QCOMPARE(shownRows(), QStringList{"61 62 63 2B 3F"});
+    rowsPane()->clearSelection();
+    QApplication::processEvents();
+
+    // The received bytes' digits come first in black, the sent ones after them in red.
+    const QRect bytes = rowsPane()->visualRect(rowsPane()->model()->index(0, 1));
+    const QImage drawn = rowsPane()->viewport()->grab(bytes).toImage();
+    int lastBlack = -1;
+    int firstRed = drawn.width();
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.red() < 80 && pixel.green() < 80 && pixel.blue() < 80) {
+                lastBlack = std::max(lastBlack, x);
+            } else if (pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80) {
+                firstRed = std::min(firstRed, x);
+            }
+        }
+    }
+    QVERIFY(lastBlack >= 0);
+    QVERIFY(firstRed < drawn.width());
+    QVERIFY2(lastBlack < firstRed,
+             qPrintable(QStringLiteral("%1 %2").arg(lastBlack).arg(firstRed)));
+}
+
+void TrafficDrawingTest::framesAreFilteredFromTheViewMenu() {
+    showWindow();
+    click("startMonitorButton");
+    receive(frames::dataReply('H', "21") + "#" + hex("FFFFFFFF4747313F"));
+    receive("$?" + withBadCheckByte(frames::dataReply('G', "21")));
+    receive("H:0A" + hex("FFFFFFFF4848323F"));
+    const QStringList all{"48 'H'  ответ с данными  21  КС 4E верна",
+                          "отказ  #",
+                          "47 'G'  пакет датчика  31",
+                          "принято  $?",
+                          "47 'G'  ответ с данными  21  КС 40 неверна, ожидалась 41",
+                          "48 'H'  неполный ответ  «0A»",
+                          "48 'H'  пакет датчика  32"};
+    const auto shownFrames = [this] {
+        QStringList frames;
+        for (const QString& row : shownRows()) {
+            frames << row.mid(QStringLiteral("10:00:00.000  ←  ").size());
+        }
+        return frames;
+    };
+    QAction* filterMenu = fixture_->find<QMenu>("frameFilterMenu")->menuAction();
+    QVERIFY(!filterMenu->isEnabled());
+    chooseView("actionViewFrames");
+    QVERIFY(filterMenu->isEnabled());
+    QCOMPARE(shownFrames(), all);
+
+    fixture_->find<QAction>("actionFramesErrorsOnly")->trigger();
+    QCOMPARE(shownFrames(), (QStringList{all[1], all[4], all[5]}));
+    // The terminals offered are those heard so far.
+    QMenu* terminals = fixture_->find<QMenu>("frameTerminalMenu");
+    Q_EMIT terminals->aboutToShow();
+    QStringList offered;
+    for (QAction* item : terminals->actions()) {
+        offered << item->text();
+    }
+    QCOMPARE(offered, (QStringList{"Все", "47 'G'", "48 'H'"}));
+    terminals->actions()[2]->trigger();
+    QCOMPARE(shownFrames(), (QStringList{all[5]}));
+    // Traffic that comes in is filtered as it comes.
+    receive("H:1?" + QByteArray(1, '\x00') + frames::dataReply('G', "0A"));
+    QCOMPARE(shownFrames(),
+             (QStringList{all[5], "48 'H'  ответ с данными  «1»  КС 00 неверна, ожидалась 7C"}));
+    fixture_->find<QAction>("actionFramesSensorPacket")->trigger();
+    fixture_->find<QAction>("actionFramesAnswer")->trigger();
+    QCOMPARE(shownFrames(), QStringList());
+
+    fixture_->find<QAction>("actionFramesShowAll")->trigger();
+    QVERIFY(!fixture_->find<QAction>("actionFramesErrorsOnly")->isChecked());
+    QVERIFY(fixture_->find<QAction>("actionFramesAnswer")->isChecked());
+    QCOMPARE(shownFrames().size(), all.size() + 2);
+    chooseView("actionViewHex");
+    QVERIFY(!filterMenu->isEnabled());
 }
 
 QTEST_MAIN(TrafficDrawingTest)

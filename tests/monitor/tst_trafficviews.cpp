@@ -62,25 +62,24 @@ private Q_SLOTS:
 };
 
 void TrafficViewsTest::hexRowsWrapAtTheColumnsAndColourEachByte_data() {
-    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("bytesPerRow");
     QTest::addColumn<QStringList>("rows");
     // 4 received bytes, then 2 sent.
-    QTest::newRow("all in one row") << 80 << QStringList{"FF 47 00 3F 2B 3F | received:11 sent:6"};
+    QTest::newRow("all in one row") << 16 << QStringList{"FF 47 00 3F 2B 3F | received:11 sent:6"};
     QTest::newRow("three bytes to a row")
-        << 9 << QStringList{"FF 47 00 | received:8", "3F 2B 3F | received:2 sent:6"};
+        << 3 << QStringList{"FF 47 00 | received:8", "3F 2B 3F | received:2 sent:6"};
     QTest::newRow("one byte to a row")
-        << 2 << QStringList{"FF | received:2", "47 | received:2", "00 | received:2",
+        << 1 << QStringList{"FF | received:2", "47 | received:2", "00 | received:2",
                             "3F | received:2", "2B | sent:2",     "3F | sent:2"};
 }
 
 void TrafficViewsTest::hexRowsWrapAtTheColumnsAndColourEachByte() {
-    QFETCH(int, columns);
+    QFETCH(int, bytesPerRow);
     QFETCH(QStringList, rows);
     TrafficLog log;
     log.append(QByteArray::fromHex("FF47003F"), Direction::Received, 0);
     log.append(QByteArray::fromHex("2B3F"), Direction::Sent, 0);
-    HexRows hex(log);
-    hex.setColumns(columns);
+    HexRows hex(log, bytesPerRow);
     hex.rebuild();
     QCOMPARE(described(hex), rows);
 }
@@ -90,8 +89,7 @@ void TrafficViewsTest::timeStampRowsStartEachRunWithItsTime() {
     log.append("abc", Direction::Received, at("09:05:01.007"));
     log.append(QByteArray("\x00\xFF\x01", 3), Direction::Sent, at("09:05:01.120"));
     log.append(QByteArray(20, 'x'), Direction::Received, at("23:59:59.999"));
-    TimeStampRows rows(log);
-    rows.setColumns(TimeStampRows::PrefixLength + 8);  // the narrowest rows: 8 bytes
+    TimeStampRows rows(log, 8);
     const QString indent(TimeStampRows::PrefixLength, u' ');
     QCOMPARE(described(rows),
              (QStringList{"09:05:01.007  abc | note:14 received:3",
@@ -103,10 +101,8 @@ void TrafficViewsTest::timeStampRowsStartEachRunWithItsTime() {
 
 void TrafficViewsTest::updatesEqualABuildFromScratch() {
     TrafficLog log;
-    HexRows hex(log);
-    TimeStampRows times(log);
-    hex.setColumns(20);
-    times.setColumns(TimeStampRows::PrefixLength + 10);
+    HexRows hex(log, 7);
+    TimeStampRows times(log, 10);
     const QList<QByteArray> runs{"ab", QByteArray(7, 'c'), "d", QByteArray(25, 'e')};
     for (const QByteArray& run : runs) {
         const qint64 hexRowsBefore = hex.rowCount();
@@ -119,11 +115,9 @@ void TrafficViewsTest::updatesEqualABuildFromScratch() {
         QVERIFY(hexFirst <= hexRowsBefore);
         QCOMPARE(described(hex).mid(0, int(hexFirst)), hexBefore.mid(0, int(hexFirst)));
 
-        HexRows freshHex(log);
-        freshHex.setColumns(20);
+        HexRows freshHex(log, 7);
         freshHex.rebuild();
-        TimeStampRows freshTimes(log);
-        freshTimes.setColumns(TimeStampRows::PrefixLength + 10);
+        TimeStampRows freshTimes(log, 10);
         QCOMPARE(described(hex), described(freshHex));
         QCOMPARE(described(times), described(freshTimes));
     }
@@ -201,11 +195,9 @@ void TrafficViewsTest::savedTextIsTheViewsText() {
     // The text view: the pane's characters, no line breaks of ours.
     QCOMPARE(saved(nullptr), QStringLiteral("\u200B\u0410\u263A+?"));
     HexRows hex(log);
-    hex.setColumns(80);
     hex.rebuild();
     QCOMPARE(saved(&hex), QStringLiteral("00 C0 01 2B 3F\n"));
     TimeStampRows times(log);
-    times.setColumns(80);
     QCOMPARE(saved(&times), QStringLiteral("10:00:00.001  \u200B\u0410\u263A\n"
                                            "10:00:00.250  +?\n"));
 }
