@@ -320,27 +320,29 @@ std::array<std::pair<QAction*, TrafficView>, 4> MainWindow::viewItems() const {
 }
 
 void MainWindow::addTrafficViews() {
-    TrafficDisplay& display = monitorControls_->display();
-    auto* filterMenu = new FrameFilterMenu(*ui_->menuView, display.rowsModel());
+    frameFilterMenu_ = new FrameFilterMenu(*ui_->menuView, monitorControls_->display().rowsModel());
     auto* views = new QActionGroup(this);
     for (const auto& [item, view] : viewItems()) {
         views->addAction(item);
         // Copied by name: clang 14 cannot capture a structured binding.
-        connect(item, &QAction::triggered, this, [this, &display, filterMenu, view = view] {
-            display.setView(view);
-            filterMenu->setEnabled(view == TrafficView::Frames);
+        connect(item, &QAction::triggered, this, [this, view = view] {
+            showView(view);
             operations_.windowStore.saveView(view);
         });
     }
 }
 
+void MainWindow::showView(TrafficView view) {
+    monitorControls_->display().setView(view);
+    frameFilterMenu_->setEnabled(view == TrafficView::Frames);
+}
+
 void MainWindow::showStoredView() {
     const TrafficView stored = operations_.windowStore.loadView();
     for (const auto& [item, view] : viewItems()) {
-        if (view == stored) {
-            item->trigger();
-        }
+        item->setChecked(view == stored);
     }
+    showView(stored);
 }
 
 void MainWindow::growTrafficPane() {

@@ -24,6 +24,7 @@ namespace kalvor {
 class AboutDialog;
 class ConfiguratorDialog;
 class FileChooser;
+class FrameFilterMenu;
 class IndexSelector;
 class LineMonitor;
 class LineScan;
@@ -147,6 +148,8 @@ private:
     void connectControls();
     std::array<std::pair<QAction*, TrafficView>, 4> viewItems() const;
     void addTrafficViews();
+    // Shows the traffic in `view`; the frame filters only apply to the frames.
+    void showView(TrafficView view);
     void showStoredView();
     // The monitor pane takes whatever the window has beyond its default size.
     void growTrafficPane();
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<IndexSelector> indexSelector_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
     std::unique_ptr<MonitorControls> monitorControls_;
+    FrameFilterMenu* frameFilterMenu_ = nullptr;  // a child of the view menu
     // The terminal whose settings the fields show, while they show what was read from it.
     std::optional<TerminalRecord> shownTerminal_;
     // The jobs that a window of theirs may stop.

@@ -79,7 +79,7 @@ void TrafficDisplay::clear() {
 
 void TrafficDisplay::showLog(TrafficLog& log) {
     textWidget_.takeLog(log);
-    rowsWidget_.takeRebuilt();
+    model_.takeRebuilt();
     showRunning();
 }
 
