@@ -26,7 +26,7 @@ Program::Program(const Seams& seams)
       lineScan_(exchange_) {
     mainWindow_ = std::make_unique<MainWindow>(
         MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, rawSender_,
-                               lineScan_, lineScanStore_},
+                               lineScan_, lineScanStore_, windowStore_},
         store_, seams.fileChooser, notifier_);
     port_.setLostHandler([this](const QString& portName) {
         worker_.reportToWindowAtOnce(

@@ -11,6 +11,7 @@
 #include "service/LineScanStore.h"
 #include "service/ServiceOperations.h"
 #include "settings/SettingsOperations.h"
+#include "ui/WindowStore.h"
 #include "ui/WindowThread.h"
 
 #include <memory>
@@ -83,6 +84,7 @@ private:
     RawSender rawSender_;
     LineScan lineScan_;
     LineScanStore lineScanStore_;
+    WindowStore windowStore_;
     std::unique_ptr<MainWindow> mainWindow_;
 };
 

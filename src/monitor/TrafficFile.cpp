@@ -1,7 +1,13 @@
 #include "monitor/TrafficFile.h"
 
+#include "KalvorVersion.h"
+#include "monitor/PcapngJournal.h"
+
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <array>
 
 namespace kalvor {
 
@@ -9,6 +15,21 @@ namespace {
 
 const QString BytesFilter = QStringLiteral("Байты с линии (*.bin)");
 const QString TextFilter = QStringLiteral("Текст, как в окне (*.txt)");
+const QString PcapngFilter = QStringLiteral("Журнал для Wireshark (*.pcapng)");
+const QString JournalsFilter = QStringLiteral("Журналы (*.pcapng *.bin)");
+const QString BytesExtension = QStringLiteral("bin");
+
+struct FormatName {
+    TrafficFileFormat format;
+    QString extension;
+    const QString& filter;
+};
+const std::array<FormatName, 3> Formats{{
+    {TrafficFileFormat::Bytes, BytesExtension, BytesFilter},
+    {TrafficFileFormat::Text, QStringLiteral("txt"), TextFilter},
+    {TrafficFileFormat::Pcapng, QStringLiteral("pcapng"), PcapngFilter},
+}};
+
 // A piece at a time, so that a large journal never stands in memory twice.
 constexpr qint64 PieceSize = 1 << 16;
 constexpr qint64 RowsPerPiece = 1024;
@@ -50,34 +71,48 @@ bool writeText(const TrafficLog& log, const TrafficRows* rows, QSaveFile& file) 
 }  // namespace
 
 QString trafficFileFilters() {
-    return BytesFilter + QStringLiteral(";;") + TextFilter;
+    return BytesFilter + QStringLiteral(";;") + TextFilter + QStringLiteral(";;") + PcapngFilter;
 }
 
 TrafficFileChoice trafficFileChoice(const QString& path, const QString& filter) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"bin") {
-        return {path, TrafficFileFormat::Bytes};
+    for (const FormatName& name : Formats) {
+        if (suffix == name.extension) {
+            return {path, name.format};
+        }
     }
-    if (suffix == u"txt") {
-        return {path, TrafficFileFormat::Text};
+    const FormatName* chosen = &Formats[0];  // the bytes, unless another filter was chosen
+    for (const FormatName& name : Formats) {
+        if (filter == name.filter) {
+            chosen = &name;
+        }
     }
-    const bool text = filter == TextFilter;
-    const QString extension = text ? QStringLiteral("txt") : QStringLiteral("bin");
-    const TrafficFileFormat format = text ? TrafficFileFormat::Text : TrafficFileFormat::Bytes;
     if (!suffix.isEmpty()) {
-        return {path, format};
+        return {path, chosen->format};
     }
-    return {path.endsWith(u'.') ? path + extension : path + u'.' + extension, format};
+    return {path.endsWith(u'.') ? path + chosen->extension : path + u'.' + chosen->extension,
+            chosen->format};
 }
 
-QString saveTraffic(const TrafficLog& log, const TrafficRows* rows, TrafficFileFormat format,
-                    const QString& path) {
+QString saveTraffic(const TrafficLog& log, const TrafficRows* rows, const QString& portName,
+                    TrafficFileFormat format, const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString();
     }
-    const bool written =
-        format == TrafficFileFormat::Bytes ? writeBytes(log, file) : writeText(log, rows, file);
+    bool written = false;
+    switch (format) {
+        case TrafficFileFormat::Bytes:
+            written = writeBytes(log, file);
+            break;
+        case TrafficFileFormat::Text:
+            written = writeText(log, rows, file);
+            break;
+        case TrafficFileFormat::Pcapng:
+            written = writePcapng(
+                log, {QStringLiteral("Kalvor ") + QLatin1String(KalvorVersion), portName}, file);
+            break;
+    }
     if (!written) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -87,6 +122,42 @@ QString saveTraffic(const TrafficLog& log, const TrafficRows* rows, TrafficFileF
         return file.errorString();
     }
     return {};
+}
+
+QString journalFileFilters() {
+    return JournalsFilter + QStringLiteral(";;") + PcapngFilter + QStringLiteral(";;") +
+           BytesFilter;
+}
+
+QString loadTraffic(const QString& path, TrafficLog& log) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        return QStringLiteral("файла нет");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return file.errorString();
+    }
+    if (file.size() == 0) {
+        return QStringLiteral("файл пуст");
+    }
+    // Mapped where the system allows, so that a large journal is never in memory twice.
+    QByteArray read;
+    QByteArrayView bytes;
+    if (const uchar* mapped = file.map(0, file.size())) {
+        bytes = QByteArrayView(mapped, file.size());
+    } else {
+        read = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            return file.errorString();
+        }
+        bytes = read;
+    }
+    if (info.suffix().toLower() == BytesExtension) {
+        log.append(bytes, TrafficLog::Direction::Received, info.lastModified().toMSecsSinceEpoch());
+        return {};
+    }
+    return readPcapng(bytes, log);
 }
 
 }  // namespace kalvor

@@ -3,6 +3,7 @@
 #include "monitor/TrafficCharacters.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kalvor {
 
@@ -102,6 +103,11 @@ void TrafficLog::append(QByteArrayView bytes, Direction direction, qint64 timeMs
 void TrafficLog::clear() {
     bytes_.clear();
     runs_.clear();
+}
+
+void TrafficLog::swap(TrafficLog& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(runs_, other.runs_);
 }
 
 }  // namespace kalvor

@@ -50,6 +50,8 @@ public:
     // An empty `bytes` adds no run.
     void append(QByteArrayView bytes, Direction direction, qint64 timeMs);
     void clear();
+    // Trades what is held with `other`, copying nothing.
+    void swap(TrafficLog& other) noexcept;
 
 private:
     TrafficLog(const TrafficLog&) = default;

@@ -21,11 +21,15 @@
 #include "ui/RestartWaitAndTransferTestDialog.h"
 #include "ui/SettingsPanel.h"
 #include "ui/TrafficRowsWidget.h"
+#include "ui/WindowStore.h"
 #include "ui_MainWindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace kalvor {
@@ -68,6 +72,12 @@ MainWindow::MainWindow(const Operations& operations, const PortStore& store,
     paneFont.setFixedPitch(true);
     rowsPane->setFont(paneFont);
     move(17, 3);
+    defaultSize_ = size();
+    defaultPaneGeometry_ = ui_->trafficPane->geometry();
+    setMinimumSize(defaultSize_);
+    if (const auto stored = operations.windowStore.loadSize()) {
+        resize(stored->expandedTo(defaultSize_));
+    }
     // Text for the line has no length limit of its own: a pasted file must not be cut short.
     ui_->textToSendEdit->setMaxLength(std::numeric_limits<int>::max());
 
@@ -296,21 +306,59 @@ void MainWindow::connectControls() {
     connect(ui_->sendFileButton, &QPushButton::clicked, monitor,
             handle(&MonitorControls::sendFile));
     connect(ui_->actionSaveLog, &QAction::triggered, monitor, handle(&MonitorControls::saveLog));
+    connect(ui_->actionOpenLog, &QAction::triggered, monitor, handle(&MonitorControls::openLog));
+    connect(monitor, &MonitorControls::shownJournalChanged, this, &MainWindow::showCaption);
     addTrafficViews();
+}
+
+std::array<std::pair<QAction*, TrafficView>, 4> MainWindow::viewItems() const {
+    return {{{ui_->actionViewText, TrafficView::Text},
+             {ui_->actionViewHex, TrafficView::Hex},
+             {ui_->actionViewTimeStamps, TrafficView::TimeStamps},
+             {ui_->actionViewFrames, TrafficView::Frames}}};
 }
 
 void MainWindow::addTrafficViews() {
     auto* views = new QActionGroup(this);
-    for (const auto& [item, view] : std::initializer_list<std::pair<QAction*, TrafficView>>{
-             {ui_->actionViewText, TrafficView::Text},
-             {ui_->actionViewHex, TrafficView::Hex},
-             {ui_->actionViewTimeStamps, TrafficView::TimeStamps},
-             {ui_->actionViewFrames, TrafficView::Frames}}) {
+    for (const auto& [item, view] : viewItems()) {
         views->addAction(item);
         // Copied by name: clang 14 cannot capture a structured binding.
-        connect(item, &QAction::triggered, this,
-                [this, view = view] { monitorControls_->display().setView(view); });
+        connect(item, &QAction::triggered, this, [this, view = view] {
+            monitorControls_->display().setView(view);
+            operations_.windowStore.saveView(view);
+        });
     }
+}
+
+void MainWindow::showStoredView() {
+    const TrafficView stored = operations_.windowStore.loadView();
+    for (const auto& [item, view] : viewItems()) {
+        if (view == stored) {
+            item->setChecked(true);
+        }
+    }
+    monitorControls_->display().setView(stored);
+}
+
+void MainWindow::growTrafficPane() {
+    const QSize extra = size() - defaultSize_;
+    const QRect pane = defaultPaneGeometry_.adjusted(0, 0, std::max(0, extra.width()),
+                                                     std::max(0, extra.height()));
+    ui_->trafficPane->setGeometry(pane);
+    monitorControls_->display().rowsWidget().setGeometry(pane);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (monitorControls_) {
+        growTrafficPane();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    operations_.windowStore.saveSize(isMaximized() || isFullScreen() ? normalGeometry().size()
+                                                                     : size());
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::prepareAtStartup() {
@@ -324,6 +372,7 @@ void MainWindow::prepareAtStartup() {
     ui_->autoOfflineChangeBox->setEnabled(false);
     ui_->smallMemoryButton->setChecked(true);
     monitorControls_->prepareAtStartup();
+    showStoredView();
     lineScanDialog_->setAnswerWaitMs(operations_.lineScanStore.loadAnswerWaitMs());
 }
 
@@ -365,9 +414,19 @@ void MainWindow::showWhenStarted() {
 }
 
 void MainWindow::showPortState(const QString& portName, bool open) {
-    setWindowTitle(open ? QStringLiteral("Kalvor: ") + portName + QStringLiteral(", ") +
+    portCaption_ = open ? QStringLiteral("Kalvor: ") + portName + QStringLiteral(", ") +
                               QString::number(operations_.portConnection.baudRate())
-                        : NoPortCaption);
+                        : NoPortCaption;
+    if (open) {
+        monitorControls_->setPortName(portName);
+    }
+    showCaption();
+}
+
+void MainWindow::showCaption() {
+    const QString& journal = monitorControls_->shownJournal();
+    setWindowTitle(journal.isEmpty() ? portCaption_
+                                     : portCaption_ + QStringLiteral(" - ") + journal);
 }
 
 void MainWindow::showPortDialog() {

@@ -4,10 +4,14 @@
 #include "service/ServiceView.h"
 #include "settings/SettingsFile.h"
 #include "ui/LineControls.h"
+#include "ui/TrafficDisplay.h"
 #include "ui/WindowThread.h"
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -36,6 +40,7 @@ class RestartWaitAndTransferTestDialog;
 class ServiceOperations;
 class SettingsOperations;
 class SettingsPanel;
+class WindowStore;
 struct LineScanRequest;
 struct PortChoice;
 
@@ -53,6 +58,7 @@ public:
         RawSender& rawSender;
         LineScan& lineScan;
         const LineScanStore& lineScanStore;
+        const WindowStore& windowStore;
     };
 
     // `store` is what the port dialog shows; `fileChooser` the file dialogs; `notifier` the
@@ -123,6 +129,10 @@ public:
     void showMemoryTest() override;
     void closeMemoryTest() override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // Starts the job on the line worker unless an operation is active; `done` follows on the
     // window thread. `id`, when given, names the job from before it starts (0 when refused).
@@ -135,13 +145,22 @@ private:
     void operationActiveChanged(bool active);
     void addLineControls();
     void connectControls();
+    std::array<std::pair<QAction*, TrafficView>, 4> viewItems() const;
     void addTrafficViews();
+    void showStoredView();
+    // The monitor pane takes whatever the window has beyond its default size.
+    void growTrafficPane();
     void prepareAtStartup();
     void openStoredPort();
     void showPortState(const QString& portName, bool open);
+    // The port's state, and the journal the monitor pane shows if it shows one.
+    void showCaption();
     void showLostPortMessage();
 
     std::unique_ptr<Ui::MainWindow> ui_;
+    // As laid out: every control stays where it is when the window grows.
+    QSize defaultSize_;
+    QRect defaultPaneGeometry_;
     Operations operations_;
     FileChooser& fileChooser_;
     Notifier& notifier_;
@@ -169,6 +188,7 @@ private:
     std::uint8_t transferTestIndex_ = 0;
     bool portOpenedAtStartup_ = false;
     bool showWhenStarted_ = false;
+    QString portCaption_;
     QString lostPort_;
     bool lostPortMessageDue_ = false;
     QTimer lostPortWatch_;

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -39,6 +40,7 @@ void MonitorControls::startMonitor() {
     lineControls_.setEnabled(controls_.startButton, false);
     controls_.stopButton->setEnabled(true);
     display_.showRunning();
+    setShownJournal(QString());
 }
 
 void MonitorControls::stopMonitor() {
@@ -52,6 +54,7 @@ void MonitorControls::stopMonitor() {
 void MonitorControls::clearMonitor() {
     display_.setActive(controls_.stopButton->isEnabled());
     display_.clear();
+    setShownJournal(QString());
 }
 
 void MonitorControls::monitorTick() {
@@ -123,9 +126,9 @@ void MonitorControls::saveLog() {
     // Written off the window thread from the traffic as it is at the click: a long shift takes a
     // while to write, and the ticks go on showing the line meanwhile.
     journalWriter_.post([this, log = display_.textWidget().log().snapshot(), view = display_.view(),
-                         columns = display_.rowsWidget().columns(), file] {
+                         columns = display_.rowsWidget().columns(), portName = portName_, file] {
         const std::unique_ptr<TrafficRows> rows = viewRows(view, *log, columns);
-        const QString failure = saveTraffic(*log, rows.get(), file.format, file.path);
+        const QString failure = saveTraffic(*log, rows.get(), portName, file.format, file.path);
         if (failure.isEmpty()) {
             return;
         }
@@ -134,6 +137,36 @@ void MonitorControls::saveLog() {
                 QStringLiteral("Журнал не сохранён в файл %1: %2").arg(path, failure));
         });
     });
+}
+
+void MonitorControls::openLog() {
+    const QString path = line_.fileChooser.chooseFile(QStringLiteral("Открыть журнал"),
+                                                      journalFileFilters(), QString());
+    if (path.isEmpty()) {
+        return;
+    }
+    // Read on the window thread: a journal of a long shift takes well under a second.
+    TrafficLog log;
+    const QString problem = loadTraffic(path, log);
+    if (!problem.isEmpty()) {
+        line_.notifier.showMessage(
+            QStringLiteral("Журнал не загружен из файла %1: %2").arg(path, problem));
+        return;
+    }
+    // As the Stop button: the line's bytes would run on into the journal.
+    if (controls_.stopButton->isEnabled()) {
+        stopMonitor();
+    }
+    display_.showLog(log);
+    setShownJournal(QFileInfo(path).fileName());
+}
+
+void MonitorControls::setShownJournal(const QString& fileName) {
+    if (fileName == shownJournal_) {
+        return;
+    }
+    shownJournal_ = fileName;
+    Q_EMIT shownJournalChanged();
 }
 
 }  // namespace kalvor

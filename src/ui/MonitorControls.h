@@ -65,10 +65,21 @@ public:
     // Enter in the text field sends as "Send Str" does, and the typing goes on there.
     void sendTextOnEnter();
     void sendFile();
-    // Writes the held traffic to a file the user names: the bytes, or the present view's text.
-    // The file is written on the journal writer's thread from the traffic held at the call; a
-    // failure is told once the writing has ended.
+    // Writes the held traffic to a file the user names: the bytes, the present view's text, or
+    // pcapng. The file is written on the journal writer's thread from the traffic held at the
+    // call; a failure is told once the writing has ended.
     void saveLog();
+    // Shows a journal the user chooses in place of the held traffic, the monitor stopped. A
+    // file that is not a journal, or not whole, is refused and the pane keeps what it had.
+    void openLog();
+    // The file name of the journal the pane shows, until the monitor starts again or the pane
+    // is cleared; empty while the pane shows the line.
+    const QString& shownJournal() const { return shownJournal_; }
+    // Where the traffic comes from, for the journals saved in pcapng.
+    void setPortName(const QString& portName) { portName_ = portName; }
+
+Q_SIGNALS:
+    void shownJournalChanged();
 
 private:
     bool addCheckBytes() const;
@@ -77,6 +88,7 @@ private:
     // Shows the bytes sent, which takes the focus to the pane; `focusAfter`, if given, has it
     // back afterwards: the echo comes once the line has sent, and the user may be typing on.
     void echoFromWorker(const QByteArray& bytes, QWidget* focusAfter = nullptr);
+    void setShownJournal(const QString& fileName);
 
     Controls controls_;
     Line line_;
@@ -86,6 +98,8 @@ private:
     QTimer timer_;
     // The monitor's Stop ends a Send File, and no other job.
     LineWorker::JobId sendFileJob_ = 0;
+    QString shownJournal_;
+    QString portName_;
     // Last, so that a save under way ends before anything it uses goes; a file left
     // half-written would leave its temporary file behind.
     JournalWriterThread journalWriter_;

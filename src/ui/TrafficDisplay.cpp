@@ -99,6 +99,12 @@ void TrafficDisplay::clear() {
     rowsWidget_.takeRebuilt();
 }
 
+void TrafficDisplay::showLog(TrafficLog& log) {
+    textWidget_.takeLog(log);
+    rowsWidget_.takeRebuilt();
+    showRunning();
+}
+
 void TrafficDisplay::showReceived(const QByteArray& bytes) {
     textWidget_.append(bytes, TrafficLog::Direction::Received, nowMs());
     rowsWidget_.takeAppended();

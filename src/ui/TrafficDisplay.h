@@ -50,6 +50,9 @@ public:
     // Enabled with the focus, or disabled.
     void setActive(bool active);
     void clear();
+    // Shows the traffic of `log` in place of what was held, in the window colour with the
+    // focus; `log` is left empty.
+    void showLog(TrafficLog& log);
 
     // Received bytes go in in black.
     void showReceived(const QByteArray& bytes) override;

@@ -1,9 +1,10 @@
 #include "ui/TrafficTextWidget.h"
 
 #include "monitor/TrafficCharacters.h"
+#include "ui/ClampedInt.h"
+#include "ui/TrafficTextAccessibility.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -27,183 +28,6 @@ namespace {
 constexpr int Margin = 4;
 constexpr int AutoScrollMs = 50;
 constexpr int Sub = 64;  // widths are counted in 1/64 of a pixel, so that they add up exactly
-
-int clampedInt(qint64 value) {
-    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                  std::numeric_limits<int>::max()));
-}
-
-QString rgb(const QColor& colour) {
-    return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
-}
-
-// A font family in a text attribute, its separators escaped as QTextEdit does.
-QString attributeFamily(QString family) {
-    for (const QChar special : {u'\\', u':', u',', u'=', u';', u'"'}) {
-        family.replace(special, QString(u'\\') + special);
-    }
-    return u'"' + family + u'"';
-}
-
-// Screen readers get the pane as QTextEdit gives itself, a multi-line text that is read and
-// not typed into, with the colour of every run.
-class AccessibleTrafficText : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
-    explicit AccessibleTrafficText(TrafficTextWidget* pane)
-        : QAccessibleWidget(pane, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) {
-            return static_cast<QAccessibleTextInterface*>(this);
-        }
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.multiLine = true;
-        state.readOnly = true;
-        state.selectableText = true;
-        return state;
-    }
-
-    QString text(QAccessible::Text type) const override {
-        if (type == QAccessible::Value) {
-            return pane()->text(0, pane()->characterCount());
-        }
-        return QAccessibleWidget::text(type);
-    }
-
-    void selection(int index, int* start, int* end) const override {
-        *start = *end = 0;
-        if (index == 0 && pane()->hasSelection()) {
-            *start = clampedInt(pane()->selectionStart());
-            *end = clampedInt(pane()->selectionEnd());
-        }
-    }
-    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int index) override {
-        if (index == 0) {
-            pane()->setCursorPosition(pane()->cursorPosition());
-        }
-    }
-    void setSelection(int index, int start, int end) override {
-        if (index == 0) {
-            pane()->setSelection(start, end);
-        }
-    }
-
-    int cursorPosition() const override { return clampedInt(pane()->cursorPosition()); }
-    void setCursorPosition(int position) override { pane()->setCursorPosition(position); }
-
-    QString text(int start, int end) const override { return pane()->text(start, end); }
-    int characterCount() const override { return clampedInt(pane()->characterCount()); }
-
-    QRect characterRect(int offset) const override {
-        const QRect rect = pane()->characterRect(offset);
-        if (rect.isNull()) {
-            return {};
-        }
-        return {pane()->viewport()->mapToGlobal(rect.topLeft()), rect.size()};
-    }
-
-    int offsetAtPoint(const QPoint& point) const override {
-        const QPoint local = pane()->viewport()->mapFromGlobal(point);
-        const qint64 offset = pane()->offsetAt(local);
-        // The nearest gap lies before the character under the point or after it.
-        for (const qint64 candidate : {offset, offset - 1}) {
-            if (pane()->characterRect(candidate).contains(local)) {
-                return clampedInt(candidate);
-            }
-        }
-        return -1;
-    }
-
-    void scrollToSubstring(int start, int end) override {
-        pane()->ensureVisible(end);
-        pane()->ensureVisible(start);
-    }
-
-    QString attributes(int offset, int* start, int* end) const override {
-        const TrafficLog& log = pane()->log();
-        const qint64 run = log.runAt(offset);
-        if (run < 0) {
-            *start = *end = -1;
-            return {};
-        }
-        *start = clampedInt(log.run(run).start);
-        *end = clampedInt(log.runEnd(run));
-        const QFont font = pane()->font();
-        const qreal points = font.pointSizeF() > 0
-                                 ? font.pointSizeF()
-                                 : font.pixelSize() * 72.0 / pane()->logicalDpiY();
-        // The names and forms QTextEdit gives, which the platforms' bridges translate for
-        // screen readers (on Linux to AT-SPI's fg-color, bg-color, family-name and size).
-        return QStringLiteral("background-color:%1;color:%2;font-family:%3;font-size:%4pt;")
-            .arg(rgb(pane()->palette().color(QPalette::Base)),
-                 rgb(TrafficTextWidget::colour(log.run(run).direction)),
-                 attributeFamily(font.family()), QString::number(points));
-    }
-
-    // Characters and lines are answered from the pane's own index; the other boundaries read
-    // the whole text, as the interface does by itself.
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                         int* end) const override {
-        return textNear(offset, 0, boundary, start, end);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                             int* end) const override {
-        return textNear(offset, -1, boundary, start, end);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                            int* end) const override {
-        return textNear(offset, 1, boundary, start, end);
-    }
-
-private:
-    TrafficTextWidget* pane() const { return static_cast<TrafficTextWidget*>(object()); }
-
-    QString textNear(int offset, int step, QAccessible::TextBoundaryType boundary, int* start,
-                     int* end) const {
-        const qint64 count = pane()->characterCount();
-        qint64 from = -1;
-        qint64 to = -1;
-        if (boundary == QAccessible::CharBoundary) {
-            const qint64 at = qint64(offset) + step;
-            if (offset >= 0 && offset <= count && at >= 0 && at < count) {
-                from = at;
-                to = at + 1;
-            }
-        } else if (boundary == QAccessible::LineBoundary) {
-            if (offset >= 0 && offset <= count) {
-                const qint64 line = pane()->lineOf(offset) + step;
-                if (line >= 0 && line < pane()->lineCount()) {
-                    from = pane()->lineStart(line);
-                    to = pane()->lineEnd(line);
-                }
-            }
-        } else if (step < 0) {
-            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end);
-        } else if (step > 0) {
-            return QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end);
-        } else {
-            return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
-        }
-        *start = clampedInt(from);
-        *end = clampedInt(to);
-        return from < 0 ? QString() : pane()->text(from, to);
-    }
-};
-
-QAccessibleInterface* accessibleTrafficText(const QString& className, QObject* object) {
-    if (className == QLatin1String(TrafficTextWidget::staticMetaObject.className())) {
-        if (auto* pane = qobject_cast<TrafficTextWidget*>(object)) {
-            return new AccessibleTrafficText(pane);
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -297,10 +121,10 @@ void TrafficTextWidget::append(QByteArrayView bytes, TrafficLog::Direction direc
     const bool followEnd = showsEnd();
     const qint64 oldSize = log_.size();
     const qint64 oldLastLine = lineCount() - 1;
-    const int oldEndX = Margin + int(lastLineWidth_ / Sub);
+    const int oldEndX = Margin + int(wrap_.lastLineWidth() / Sub);
     const bool caretAtEnd = caret_ == oldSize && anchor_ == oldSize;
     log_.append(bytes, direction, timeMs);
-    wrapFrom(oldSize);
+    wrap_.extend(log_);
     if (caretAtEnd) {
         anchor_ = caret_ = log_.size();
         caretAtLineEnd_ = false;
@@ -343,13 +167,25 @@ void TrafficTextWidget::clear() {
     anchor_ = caret_ = 0;
     caretAtLineEnd_ = false;
     preferredX_ = -1;
-    wrapAll();
-    lineStarts_.shrink_to_fit();
+    wrap_.clear();
     updateScrollBar();
     viewport()->update();
     if (!removed.isEmpty()) {
         QAccessibleTextRemoveEvent event(this, 0, removed);
         QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TrafficTextWidget::takeLog(TrafficLog& log) {
+    clear();
+    log_.swap(log);
+    wrapAll();
+    updateScrollBar();
+    viewport()->update();
+    if (QAccessible::isActive() && !log_.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(
+            this, 0, log_.text(0, std::min<qint64>(log_.size(), std::numeric_limits<int>::max())));
+        QAccessible::updateAccessibility(&inserted);
     }
 }
 
@@ -374,22 +210,13 @@ void TrafficTextWidget::copy() const {
     }
 }
 
-qint64 TrafficTextWidget::lineEnd(qint64 line) const {
-    return line + 1 < lineCount() ? lineStart(line + 1) : log_.size();
-}
-
-qint64 TrafficTextWidget::lineOf(qint64 offset) const {
-    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    return std::max<qint64>(0, qint64(after - lineStarts_.begin()) - 1);
-}
-
 QRect TrafficTextWidget::characterRect(qint64 offset) const {
     if (offset < 0 || offset >= log_.size()) {
         return {};
     }
     const qint64 line = lineOf(offset);
     const qint64 x = widthBefore(line, offset);
-    const qint64 right = x + advances_[log_.byteAt(offset)];
+    const qint64 right = x + wrap_.advance(log_.byteAt(offset));
     const int left = Margin + int(x / Sub);
     return {left, clampedInt(lineTop(line)),
             std::max(1, Margin + int((right + Sub - 1) / Sub) - left), lineHeight_};
@@ -495,14 +322,14 @@ void TrafficTextWidget::drawLine(QPainter& painter, qint64 line, int y, const QR
         if (selected) {
             qint64 width = 0;
             for (qint64 i = at; i < next; ++i) {
-                width += advances_[log_.byteAt(i)];
+                width += wrap_.advance(log_.byteAt(i));
             }
             painter.fillRect(QRectF(Margin + qreal(x) / Sub, y, qreal(width) / Sub, lineHeight_),
                              highlight);
         }
         for (; at < next; ++at) {
             const std::uint8_t byte = log_.byteAt(at);
-            const int advance = advances_[byte];
+            const int advance = wrap_.advance(byte);
             if (x + advance >= drawFrom && x <= drawTo && fontOf_[byte] >= 0 && reaches(byte, x)) {
                 if (fontOf_[byte] != font) {
                     drawGlyphs();
@@ -527,7 +354,7 @@ void TrafficTextWidget::scrollContentsBy(int dx, int dy) {
 
 void TrafficTextWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (wrapWidth() != wrappedAt_) {
+    if (wrapWidth() != wrap_.width()) {
         rewrap();
     } else {
         updateScrollBar();
@@ -631,9 +458,9 @@ void TrafficTextWidget::takeFontMetrics() {
     ascent_ = metrics.ascent();
     fonts_.clear();
     overflow_ = {};
+    LineWrapIndex::Advances advances{};
     for (int byte = 0; byte < 256; ++byte) {
         fontOf_[byte] = -1;
-        advances_[byte] = 0;
         ink_[byte] = QRect();
         if (byte == 0) {
             continue;  // shows nothing
@@ -643,7 +470,7 @@ void TrafficTextWidget::takeFontMetrics() {
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        advances_[byte] = qRound(line.horizontalAdvance() * Sub);
+        advances[byte] = qRound(line.horizontalAdvance() * Sub);
         const QList<QGlyphRun> runs = layout.glyphRuns();
         if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1) {
             continue;
@@ -667,6 +494,7 @@ void TrafficTextWidget::takeFontMetrics() {
             std::max(overflow_.right(), ink.right() + 1 - qFloor(line.horizontalAdvance())),
             std::max(overflow_.bottom(), ink.bottom() + 1 - lineHeight_));
     }
+    wrap_.setAdvances(advances);
 }
 
 int TrafficTextWidget::wrapWidth() const {
@@ -674,29 +502,7 @@ int TrafficTextWidget::wrapWidth() const {
 }
 
 void TrafficTextWidget::wrapAll() {
-    lineStarts_.clear();
-    lineStarts_.push_back(0);
-    lastLineWidth_ = 0;
-    wrappedAt_ = wrapWidth();
-    wrapFrom(0);
-}
-
-void TrafficTextWidget::wrapFrom(qint64 offset) {
-    const qint64 end = log_.size();
-    qint64 width = lastLineWidth_;
-    for (QByteArrayView piece = log_.piece(offset, end); !piece.isEmpty();
-         piece = log_.piece(offset, end)) {
-        for (const char byte : piece) {
-            const int advance = advances_[std::uint8_t(byte)];
-            if (width + advance > wrappedAt_ && width > 0) {
-                lineStarts_.push_back(offset);
-                width = 0;
-            }
-            width += advance;
-            ++offset;
-        }
-    }
-    lastLineWidth_ = width;
+    wrap_.wrap(log_, wrapWidth());
 }
 
 void TrafficTextWidget::rewrap() {
@@ -745,7 +551,7 @@ qint64 TrafficTextWidget::widthBefore(qint64 line, qint64 offset) const {
     const qint64 end = std::min(offset, lineEnd(line));
     qint64 width = 0;
     for (qint64 at = lineStart(line); at < end; ++at) {
-        width += advances_[log_.byteAt(at)];
+        width += wrap_.advance(log_.byteAt(at));
     }
     return width;
 }
@@ -754,7 +560,7 @@ TrafficTextWidget::Position TrafficTextWidget::positionInLine(qint64 line, qint6
     const qint64 end = lineEnd(line);
     qint64 width = 0;
     for (qint64 at = lineStart(line); at < end; ++at) {
-        const int advance = advances_[log_.byteAt(at)];
+        const int advance = wrap_.advance(log_.byteAt(at));
         if (x < width + advance / 2) {
             return {at, false};
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/LineWrapIndex.h"
 #include "monitor/TrafficLog.h"
 
 #include <QAbstractScrollArea>
@@ -10,7 +11,6 @@
 #include <QRect>
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <vector>
 
 namespace kalvor {
@@ -35,6 +35,8 @@ public:
     // the end if it was there.
     void append(QByteArrayView bytes, TrafficLog::Direction direction, qint64 timeMs);
     void clear();
+    // Shows the traffic of `log` in place of what was held; `log` is left empty.
+    void takeLog(TrafficLog& log);
 
     qint64 characterCount() const { return log_.size(); }
     QString text(qint64 from, qint64 to) const { return log_.text(from, to); }
@@ -52,10 +54,10 @@ public:
     void copy() const;
 
     // The lines as the pane wraps them at its present width; there is always at least one.
-    qint64 lineCount() const { return qint64(lineStarts_.size()); }
-    qint64 lineStart(qint64 line) const { return lineStarts_[std::size_t(line)]; }
-    qint64 lineEnd(qint64 line) const;
-    qint64 lineOf(qint64 offset) const;
+    qint64 lineCount() const { return wrap_.lineCount(); }
+    qint64 lineStart(qint64 line) const { return wrap_.lineStart(line); }
+    qint64 lineEnd(qint64 line) const { return wrap_.lineEnd(line); }
+    qint64 lineOf(qint64 offset) const { return wrap_.lineOf(offset); }
 
     // In the viewport's coordinates.
     QRect characterRect(qint64 offset) const;
@@ -100,7 +102,6 @@ private:
     void takeFontMetrics();
     int wrapWidth() const;
     void wrapAll();
-    void wrapFrom(qint64 offset);
     // Wraps every line again, keeping the first line in view or the end.
     void rewrap();
     // The scroll bar's range for the lines there are, the view at the end if `toEnd`.
@@ -132,7 +133,6 @@ private:
     std::vector<QRawFont> fonts_;
     std::array<int, 256> fontOf_{};  // -1: nothing to draw
     std::array<quint32, 256> glyphOf_{};
-    std::array<int, 256> advances_{};  // in 1/64 of a pixel
     int lineHeight_ = 1;
     // Where each glyph draws, from its line's top and the pixel its advance starts in: it may
     // reach out of the line (accents above capitals, symbols from a taller stand-in font).
@@ -140,9 +140,8 @@ private:
     QMargins overflow_;  // the farthest any glyph reaches out of its box
     qreal ascent_ = 0;
 
-    std::deque<qint64> lineStarts_{0};
-    qint64 lastLineWidth_ = 0;  // in 1/64 of a pixel
-    int wrappedAt_ = -1;        // the width the lines were wrapped at, in 1/64 of a pixel
+    // Each character's width, the width wrapped at and the last line's, in 1/64 of a pixel.
+    LineWrapIndex wrap_;
 
     qint64 anchor_ = 0;
     qint64 caret_ = 0;

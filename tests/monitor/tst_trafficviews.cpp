@@ -10,9 +10,12 @@
 
 using namespace kalvor;
 
+Q_DECLARE_METATYPE(kalvor::TrafficFileFormat)
+
 namespace {
 
 using Direction = TrafficLog::Direction;
+using Format = TrafficFileFormat;
 using Ink = TrafficRows::Ink;
 
 qint64 at(const char* time) {
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void savedBytesEqualTheBytesHeld();
     void savedTextIsTheViewsText();
     void aWriteErrorIsReportedAndTheOldFileStays();
+    void aBytesFileOpensAsOneReceivedRunAtItsLastChange();
 };
 
 void TrafficViewsTest::hexRowsWrapAtTheColumnsAndColourEachByte_data() {
@@ -132,28 +136,33 @@ void TrafficViewsTest::updatesEqualABuildFromScratch() {
 
 void TrafficViewsTest::aFileNameChoosesTheFormat_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("filter");  // 0: bytes, 1: text
+    QTest::addColumn<int>("filter");  // 0: bytes, 1: text, 2: pcapng
     QTest::addColumn<QString>("savedAs");
-    QTest::addColumn<bool>("asText");
-    QTest::newRow("bytes, no extension") << "/d/shift" << 0 << "/d/shift.bin" << false;
-    QTest::newRow("text, no extension") << "/d/shift" << 1 << "/d/shift.txt" << true;
+    QTest::addColumn<TrafficFileFormat>("format");
+    QTest::newRow("bytes, no extension") << "/d/shift" << 0 << "/d/shift.bin" << Format::Bytes;
+    QTest::newRow("text, no extension") << "/d/shift" << 1 << "/d/shift.txt" << Format::Text;
+    QTest::newRow("pcapng, no extension") << "/d/shift" << 2 << "/d/shift.pcapng" << Format::Pcapng;
     QTest::newRow("extension wins over the filter")
-        << "/d/shift.TXT" << 0 << "/d/shift.TXT" << true;
-    QTest::newRow(".bin with the text filter") << "/d/shift.bin" << 1 << "/d/shift.bin" << false;
-    QTest::newRow("another extension is kept") << "/d/shift.log" << 1 << "/d/shift.log" << true;
-    QTest::newRow("a trailing dot") << "/d/shift." << 0 << "/d/shift.bin" << false;
+        << "/d/shift.TXT" << 0 << "/d/shift.TXT" << Format::Text;
+    QTest::newRow(".bin with the text filter")
+        << "/d/shift.bin" << 1 << "/d/shift.bin" << Format::Bytes;
+    QTest::newRow(".pcapng with the bytes filter")
+        << "/d/shift.pcapng" << 0 << "/d/shift.pcapng" << Format::Pcapng;
+    QTest::newRow("another extension is kept")
+        << "/d/shift.log" << 1 << "/d/shift.log" << Format::Text;
+    QTest::newRow("a trailing dot") << "/d/shift." << 0 << "/d/shift.bin" << Format::Bytes;
 }
 
 void TrafficViewsTest::aFileNameChoosesTheFormat() {
     QFETCH(QString, path);
     QFETCH(int, filter);
     QFETCH(QString, savedAs);
-    QFETCH(bool, asText);
+    QFETCH(TrafficFileFormat, format);
     const QStringList filters = trafficFileFilters().split(QStringLiteral(";;"));
-    QCOMPARE(filters.size(), 2);
+    QCOMPARE(filters.size(), 3);
     const TrafficFileChoice choice = trafficFileChoice(path, filters[filter]);
     QCOMPARE(choice.path, savedAs);
-    QCOMPARE(choice.format == TrafficFileFormat::Text, asText);
+    QCOMPARE(choice.format, format);
 }
 
 void TrafficViewsTest::savedBytesEqualTheBytesHeld() {
@@ -170,7 +179,7 @@ void TrafficViewsTest::savedBytesEqualTheBytesHeld() {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shift.bin"));
-    QCOMPARE(saveTraffic(log, nullptr, TrafficFileFormat::Bytes, path), QString());
+    QCOMPARE(saveTraffic(log, nullptr, QString(), TrafficFileFormat::Bytes, path), QString());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), held);
@@ -183,7 +192,7 @@ void TrafficViewsTest::savedTextIsTheViewsText() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shift.txt"));
     auto saved = [&](const TrafficRows* rows) {
-        if (!saveTraffic(log, rows, TrafficFileFormat::Text, path).isEmpty()) {
+        if (!saveTraffic(log, rows, QString(), TrafficFileFormat::Text, path).isEmpty()) {
             return QString(QStringLiteral("not saved"));
         }
         QFile file(path);
@@ -212,14 +221,36 @@ void TrafficViewsTest::aWriteErrorIsReportedAndTheOldFileStays() {
     QFile old(path + QStringLiteral("/old"));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.close();
-    QVERIFY(!saveTraffic(log, nullptr, TrafficFileFormat::Bytes, path).isEmpty());
+    QVERIFY(!saveTraffic(log, nullptr, QString(), TrafficFileFormat::Bytes, path).isEmpty());
     QVERIFY(QFileInfo(path).isDir());
     QVERIFY(QFileInfo::exists(path + QStringLiteral("/old")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 
-    QVERIFY(!saveTraffic(log, nullptr, TrafficFileFormat::Bytes,
+    QVERIFY(!saveTraffic(log, nullptr, QString(), TrafficFileFormat::Bytes,
                          dir.filePath(QStringLiteral("no/such/dir/x.bin")))
                  .isEmpty());
+}
+
+void TrafficViewsTest::aBytesFileOpensAsOneReceivedRunAtItsLastChange() {
+    // Larger than the log's 64 KiB pieces: still one run.
+    QByteArray bytes;
+    for (int i = 0; i < 100'000; ++i) {
+        bytes += char(i * 7);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shift.BIN"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(at("10:00:00.250")),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    TrafficLog log;
+    QCOMPARE(loadTraffic(path, log), QString());
+    QCOMPARE(log.bytes(0, log.size()), bytes);
+    QCOMPARE(log.runCount(), 1);
+    QCOMPARE(log.run(0).direction, Direction::Received);
+    QCOMPARE(log.run(0).timeMs, at("10:00:00.250"));
 }
 
 QTEST_GUILESS_MAIN(TrafficViewsTest)

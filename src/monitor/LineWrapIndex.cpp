@@ -1,0 +1,52 @@
+#include "monitor/LineWrapIndex.h"
+
+#include <algorithm>
+
+namespace kalvor {
+
+void LineWrapIndex::wrap(const TrafficLog& log, qint64 width) {
+    lineStarts_.clear();
+    lineStarts_.push_back(0);
+    wrappedSize_ = 0;
+    lastLineWidth_ = 0;
+    width_ = width;
+    extend(log);
+}
+
+void LineWrapIndex::extend(const TrafficLog& log) {
+    const qint64 end = log.size();
+    qint64 offset = wrappedSize_;
+    qint64 width = lastLineWidth_;
+    for (QByteArrayView piece = log.piece(offset, end); !piece.isEmpty();
+         piece = log.piece(offset, end)) {
+        for (const char byte : piece) {
+            const int advance = advances_[std::uint8_t(byte)];
+            if (width + advance > width_ && width > 0) {
+                lineStarts_.push_back(offset);
+                width = 0;
+            }
+            width += advance;
+            ++offset;
+        }
+    }
+    wrappedSize_ = end;
+    lastLineWidth_ = width;
+}
+
+void LineWrapIndex::clear() {
+    lineStarts_ = {0};
+    lineStarts_.shrink_to_fit();
+    wrappedSize_ = 0;
+    lastLineWidth_ = 0;
+}
+
+qint64 LineWrapIndex::lineEnd(qint64 line) const {
+    return line + 1 < lineCount() ? lineStart(line + 1) : wrappedSize_;
+}
+
+qint64 LineWrapIndex::lineOf(qint64 offset) const {
+    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+    return std::max<qint64>(0, qint64(after - lineStarts_.begin()) - 1);
+}
+
+}  // namespace kalvor
