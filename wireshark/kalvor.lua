@@ -361,7 +361,8 @@ function Cutter:command_at(at)
     if index < 0 or index == PREAMBLE or self:byte_at(at + PREAMBLE_LENGTH + 1) ~= index then
         return nil
     end
-    local frame = { start = at, index = index, text = at + PREAMBLE_LENGTH + 2, sum = 0 }
+    local frame = { start = at, index = index, index_at = at + PREAMBLE_LENGTH,
+                    text = at + PREAMBLE_LENGTH + 2, sum = 0 }
     if not self:take_text(frame, MAX_COMMAND_LENGTH) then
         frame.cut = CUT.command_without_end
         return frame
@@ -391,7 +392,7 @@ function Cutter:command_at(at)
 end
 
 function Cutter:reply_at(at, index)
-    local frame = { start = at, index = index, text = at + 2,
+    local frame = { start = at, index = index, index_at = at, text = at + 2,
                     sum = bxor(index, REPLY_SEPARATOR) }
     if not self:take_text(frame, MAX_REPLY_LENGTH) then
         frame.cut = CUT.reply_without_end
@@ -669,8 +670,7 @@ local function add_frame(tree, tvb, frame, run)
     item:add(fields.direction, frame.direction)
     item:add(fields.first_packet, journal.runs[frame.run].packet)
     if frame.index then
-        local at = frame.cut == CUT.reply and frame.start or frame.start + PREAMBLE_LENGTH
-        item:add(fields.index, range(at, at + 1))
+        item:add(fields.index, range(frame.index_at, frame.index_at + 1))
     end
     item:add(fields.kind, named.kind)
     if named.payload ~= "" then

@@ -12,10 +12,13 @@ constexpr int TimeoutMs = 60'000;
 // Between the values of a field that a packet holds more than once; no row has it.
 constexpr char Aggregator = '\x1F';
 
-const QStringList Fields = {"frame.number",     "frame.time_epoch",     "kalvor.first_packet",
-                            "kalvor.direction", "kalvor.kind",          "kalvor.check",
-                            "kalvor.row",       "kalvor.continues_from"};
-enum Column { Number, Time, FirstPacket, Direction, Kind, Check, Row, ContinuesFrom };
+const QStringList Fields = {"frame.number",     "frame.time_epoch",      "kalvor.first_packet",
+                            "kalvor.direction", "kalvor.kind",           "kalvor.check",
+                            "kalvor.row",       "kalvor.continues_from", "kalvor.index"};
+enum Column { Number, Time, FirstPacket, Direction, Kind, Check, Row, ContinuesFrom, Index };
+
+// A row's index: the hex pair and its character, if it has one.
+const QRegularExpression IndexField(QStringLiteral("^([0-9A-F]{2})( '.')?$"));
 
 }  // namespace
 
@@ -25,9 +28,13 @@ QString DissectedFrame::viewRow() const {
 }
 
 QString rowKind(const QString& row) {
-    static const QRegularExpression index(QStringLiteral("^[0-9A-F]{2}( '.')?$"));
     const QStringList fields = row.split(QStringLiteral("  "));
-    return fields.size() > 1 && index.match(fields[0]).hasMatch() ? fields[1] : fields[0];
+    return fields.size() > 1 && IndexField.match(fields[0]).hasMatch() ? fields[1] : fields[0];
+}
+
+int rowIndex(const QString& row) {
+    const QRegularExpressionMatch index = IndexField.match(row.section(QStringLiteral("  "), 0, 0));
+    return index.hasMatch() ? index.captured(1).toInt(nullptr, 16) : -1;
 }
 
 QString rowCheckVerdict(const QString& row) {
@@ -80,6 +87,11 @@ QString DissectedJournal::dissect(const QString& journal, Passes passes) {
         }
         if (columns[Row].isEmpty()) {
             continue;
+        }
+        if (!columns[Index].isEmpty()) {
+            for (const QString& index : columns[Index].split(Aggregator)) {
+                indices << index.toInt(nullptr, 0);
+            }
         }
         const auto values = [&columns](Column column) { return columns[column].split(Aggregator); };
         const QStringList firstPackets = values(FirstPacket);

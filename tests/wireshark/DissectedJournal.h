@@ -18,9 +18,11 @@ struct DissectedFrame {
     QString viewRow() const;
 };
 
-// What a frames view row names: its kind, and its check byte's verdict as the dissector gives it.
+// What a frames view row names: its kind, its check byte's verdict as the dissector gives it, and
+// the index it names (-1: none).
 QString rowKind(const QString& row);
 QString rowCheckVerdict(const QString& row);
+int rowIndex(const QString& row);
 
 struct DissectedJournal {
     enum class Passes {
@@ -35,6 +37,8 @@ struct DissectedJournal {
     QString dissect(const QString& journal, Passes passes);
 
     QList<DissectedFrame> frames;
+    // The index bytes of the frames that have one, in order.
+    QList<int> indices;
     // The packets that begin with the end of a frame from an earlier packet, and that packet.
     QMap<qint64, qint64> continuations;
 };
