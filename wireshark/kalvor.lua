@@ -134,16 +134,34 @@ local function traffic_text(bytes)
     return table.concat(characters)
 end
 
+local HEX_PAIRS = {}
+for byte = 0, 255 do
+    HEX_PAIRS[byte] = string.format("%02X", byte)
+end
+-- Two hex digits, in either case, and the byte they write.
+local HEX_VALUES = {}
+local HEX_DIGITS = {}
+for value = 0, 15 do
+    local digit = string.format("%X", value)
+    HEX_DIGITS[digit] = value
+    HEX_DIGITS[digit:lower()] = value
+end
+for high, high_value in pairs(HEX_DIGITS) do
+    for low, low_value in pairs(HEX_DIGITS) do
+        HEX_VALUES[high .. low] = string.char(high_value * 16 + low_value)
+    end
+end
+
 local function hex_pair(byte)
-    return string.format("%02X", byte)
+    return HEX_PAIRS[byte]
 end
 
 local function spaced_hex_pairs(bytes)
-    local pairs_ = {}
+    local hex = {}
     for i = 1, #bytes do
-        pairs_[i] = hex_pair(bytes:byte(i))
+        hex[i] = HEX_PAIRS[bytes:byte(i)]
     end
-    return table.concat(pairs_, " ")
+    return table.concat(hex, " ")
 end
 
 local function index_text(byte)
@@ -164,9 +182,7 @@ local function hex_values(digits)
     if #digits % 2 ~= 0 or digits:find("[^0-9A-Fa-f]") then
         return nil
     end
-    return (digits:gsub("..", function(pair)
-        return string.char(tonumber(pair, 16))
-    end))
+    return (digits:gsub("..", HEX_VALUES))
 end
 
 local function offline_addresses(addresses)
@@ -225,10 +241,14 @@ function Journal:run_at(offset)
 end
 
 function Journal:bytes(from, to)
-    local pieces = {}
     local run = self:run_at(from)
+    local held = self.runs[run]
+    if to <= held.stop then
+        return held.bytes:sub(from - held.start + 1, to - held.start)
+    end
+    local pieces = {}
     while from < to do
-        local held = self.runs[run]
+        held = self.runs[run]
         local stop = math.min(to, held.stop)
         table.insert(pieces, held.bytes:sub(from - held.start + 1, stop - held.start))
         from = stop
@@ -296,7 +316,9 @@ function Cutter:byte_at(offset)
         self.saw_end = true
         return -1
     end
-    self:seek(offset)
+    if offset < self.run_start or offset >= self.run_end then
+        self:seek(offset)
+    end
     if self.run_direction ~= self.direction then
         return -1
     end
