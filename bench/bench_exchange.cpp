@@ -7,6 +7,7 @@
 // waits at the indices where nobody answers. Then the transfer test and the settings read again
 // over the network, each path with a minimal client of its own: raw TCP to kalvor-sim --listen,
 // and RFC 2217 through ser2net in front of the simulator's device.
+#include "BenchSetUp.h"
 #include "Frames.h"
 #include "ScriptedFileChooser.h"
 #include "Ser2NetProcess.h"
@@ -678,10 +679,7 @@ std::vector<Exchange> networkExchanges() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    drawOffscreenWithoutDisplay();
     QApplication application(argc, argv);
 
     QStringList arguments = {QStringLiteral("--restart-time"), QLatin1String(RestartSeconds)};

@@ -2,6 +2,7 @@
 // acknowledgement now and then) saved in pcapng and as bytes, read into a log, and opened through
 // the main window's menu in each view, the window shown, so that the pane's wrapping and the
 // view's rows are counted. The window thread is busy for all of the opening.
+#include "BenchSetUp.h"
 #include "ScriptedFileChooser.h"
 #include "VirtualLine.h"
 #include "app/Program.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace kalvor;
@@ -60,15 +60,9 @@ double msSince(const QElapsedTimer& timer) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    drawOffscreenWithoutDisplay();
     QApplication application(argc, argv);
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    openSettingsStore(QStringLiteral("Software\\Kalvor"))
-        ->setValue(QStringLiteral("ComSettings/Port"), QStringLiteral("COM1"));
+    const BenchSettingsStore dir;
 
     TrafficLog shift;
     fillShift(shift, 50 * Megabyte);

@@ -4,6 +4,7 @@
 // of the 50 MB and changing the frames view's filter take. The program runs as main() builds
 // it, on the simulated line, with its window shown, so every tick's layout and painting are
 // counted.
+#include "BenchSetUp.h"
 #include "ScriptedFileChooser.h"
 #include "Timing.h"
 #include "VirtualLine.h"
@@ -20,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -132,16 +132,9 @@ void printTicks(const char* what, const TickTimes& times) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    drawOffscreenWithoutDisplay();
     QApplication application(argc, argv);
-    // A settings store of its own: the user's stays untouched.
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    openSettingsStore(QStringLiteral("Software\\Kalvor"))
-        ->setValue(QStringLiteral("ComSettings/Port"), QStringLiteral("COM1"));
+    const BenchSettingsStore settingsStore;
 
     sim::VirtualLine line;
     SilentNotifier notifier;
