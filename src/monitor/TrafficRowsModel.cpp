@@ -1,17 +1,10 @@
 #include "monitor/TrafficRowsModel.h"
 
+#include "monitor/ClampedInt.h"
+
 #include <algorithm>
-#include <limits>
 
 namespace kalvor {
-
-namespace {
-
-int clampedInt(qint64 value) {
-    return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 std::unique_ptr<TrafficRows> viewRows(TrafficView view, const TrafficLog& log) {
     switch (view) {
@@ -70,8 +63,7 @@ void TrafficRowsModel::setFrameFilter(const FrameFilter& filter) {
         beginResetModel();
     }
     frameFilter_ = filter;
-    matchingFrames_.clear();
-    matchingFrames_.shrink_to_fit();
+    matchingFrames_ = {};
     matchFramesFrom(0);
     if (shown) {
         cachedRow_ = -1;
@@ -162,8 +154,7 @@ void TrafficRowsModel::takeRebuilt() {
     hex_.rebuild();
     timeStamps_.rebuild();
     frames_.rebuild();
-    matchingFrames_.clear();
-    matchingFrames_.shrink_to_fit();
+    matchingFrames_ = {};
     matchFramesFrom(0);
     cachedRow_ = -1;
     count_ = clampedInt(currentCount());

@@ -1,6 +1,6 @@
 #include "ui/TrafficTextAccessibility.h"
 
-#include "ui/ClampedInt.h"
+#include "monitor/ClampedInt.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <QAccessible>

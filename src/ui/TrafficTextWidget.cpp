@@ -1,7 +1,7 @@
 #include "ui/TrafficTextWidget.h"
 
 #include "monitor/TrafficCharacters.h"
-#include "ui/ClampedInt.h"
+#include "monitor/ClampedInt.h"
 #include "ui/TrafficTextAccessibility.h"
 
 #include <QAccessible>
