@@ -91,11 +91,11 @@ qint64 TrafficLog::runAt(qint64 offset) const {
     return low - 1;
 }
 
-void TrafficLog::append(QByteArrayView bytes, Direction direction, qint64 timeMs) {
+void TrafficLog::append(QByteArrayView bytes, Direction direction, qint64 timeMs, Origin origin) {
     if (bytes.isEmpty()) {
         return;
     }
-    const Run run{size(), timeMs, direction};
+    const Run run{size(), timeMs, direction, origin};
     runs_.append({&run, 1});
     bytes_.append({reinterpret_cast<const std::uint8_t*>(bytes.data()), std::size_t(bytes.size())});
 }

@@ -16,10 +16,14 @@ namespace kalvor {
 class TrafficLog {
 public:
     enum class Direction : std::uint8_t { Received, Sent };
+    // Whose bytes a run holds: what the monitor read and sent, or the frames of the program's
+    // own operations and their answers.
+    enum class Origin : std::uint8_t { Monitor, Program };
     struct Run {
         qint64 start;   // the offset of its first byte
         qint64 timeMs;  // when it was shown, in ms since the epoch
         Direction direction;
+        Origin origin;
     };
 
     TrafficLog() = default;
@@ -48,7 +52,8 @@ public:
     qint64 runAt(qint64 offset) const;
 
     // An empty `bytes` adds no run.
-    void append(QByteArrayView bytes, Direction direction, qint64 timeMs);
+    void append(QByteArrayView bytes, Direction direction, qint64 timeMs,
+                Origin origin = Origin::Monitor);
     void clear();
     // Trades what is held with `other`, copying nothing.
     void swap(TrafficLog& other) noexcept;
