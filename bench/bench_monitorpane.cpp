@@ -257,7 +257,7 @@ int main(int argc, char* argv[]) {
                 double(residentAfterViews) / 1e6);
     std::printf("pane: %lld bytes in %lld runs, %lld lines\n",
                 static_cast<long long>(monitor.pane.characterCount()),
-                static_cast<long long>(monitor.pane.log().runCount()),
+                static_cast<long long>(monitor.monitor.display().log().runCount()),
                 static_cast<long long>(monitor.pane.lineCount()));
     return 0;
 }

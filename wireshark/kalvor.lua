@@ -4,7 +4,9 @@
 --
 -- A journal is a .pcapng on link type USER0: one packet per run, the bytes that went one way in
 -- one go, with its time and its direction in the packet's flags (inbound: from the line,
--- outbound: sent by Kalvor). A packet without a direction counts as received.
+-- outbound: sent by Kalvor). A packet without a direction counts as received. The monitor's
+-- packets are on link type USER0; Kalvor's own exchanges (settings read and written, tests,
+-- scans) on an interface of their own on USER1, and a frame never runs from one into the other.
 --
 -- Kalvor's package installs this file in Wireshark's global Lua plugins folder. Elsewhere copy it
 -- into the personal one (Help > About Wireshark > Folders), or name it on the command line:
@@ -34,6 +36,7 @@ local fields = {
     first_packet = ProtoField.framenum("kalvor.first_packet", "Packet of its first byte"),
     continues_from = ProtoField.framenum("kalvor.continues_from",
                                          "Continues the frame of packet"),
+    program = ProtoField.bool("kalvor.program", "Kalvor's own exchange"),
 }
 kalvor.fields = {}
 for _, field in pairs(fields) do
@@ -219,9 +222,9 @@ local function new_journal()
     return setmetatable({ runs = {}, size = 0, by_packet = {} }, Journal)
 end
 
-function Journal:append(packet, direction, bytes)
-    local run = { packet = packet, direction = direction, bytes = bytes, start = self.size,
-                  stop = self.size + #bytes }
+function Journal:append(packet, direction, program, bytes)
+    local run = { packet = packet, direction = direction, program = program, bytes = bytes,
+                  start = self.size, stop = self.size + #bytes }
     table.insert(self.runs, run)
     self.by_packet[packet] = #self.runs
     self.size = run.stop
@@ -258,7 +261,7 @@ function Journal:bytes(from, to)
 end
 
 -- Cutting. Which frame starts at an offset depends only on the bytes from there on: a frame goes
--- on over later runs of its own direction and ends where the other direction begins.
+-- on over later runs of its own direction and origin and ends where another begins.
 
 local CUT = {
     noise = "noise",
@@ -278,7 +281,8 @@ Cutter.__index = Cutter
 -- Cuts the first `size` bytes of the journal.
 local function new_cutter(journal, size)
     return setmetatable({ journal = journal, size = size, run = 0, run_start = 0, run_end = 0,
-                          run_direction = RECEIVED, direction = RECEIVED, saw_end = false },
+                          run_direction = RECEIVED, direction = RECEIVED, run_program = false,
+                          program = false, saw_end = false },
                         Cutter)
 end
 
@@ -288,6 +292,7 @@ function Cutter:place(run)
     self.run_start = held.start
     self.run_end = math.min(held.stop, self.size)
     self.run_direction = held.direction
+    self.run_program = held.program
     self.run_bytes = held.bytes
 end
 
@@ -310,7 +315,8 @@ function Cutter:starts_run(offset)
     return offset == self.run_start
 end
 
--- The byte at `offset` if it went the same way as the frame's first byte, else -1.
+-- The byte at `offset` if it went the same way as the frame's first byte, in the same
+-- exchanges, else -1.
 function Cutter:byte_at(offset)
     if offset >= self.size then
         self.saw_end = true
@@ -319,7 +325,7 @@ function Cutter:byte_at(offset)
     if offset < self.run_start or offset >= self.run_end then
         self:seek(offset)
     end
-    if self.run_direction ~= self.direction then
+    if self.run_direction ~= self.direction or self.run_program ~= self.program then
         return -1
     end
     return self.run_bytes:byte(offset - self.run_start + 1)
@@ -449,6 +455,7 @@ end
 function Cutter:next(at)
     self:seek(at)
     self.direction = self.run_direction
+    self.program = self.run_program
     local run = self.run
     local frame = self:frame_at(at)
     if not frame then
@@ -691,6 +698,7 @@ local function add_frame(tree, tvb, frame, run)
                           arrow .. "  " .. named.row)
     item:add(fields.direction, frame.direction)
     item:add(fields.first_packet, journal.runs[frame.run].packet)
+    item:add(fields.program, journal.runs[frame.run].program)
     if frame.index then
         item:add(fields.index, range(frame.index_at, frame.index_at + 1))
     end
@@ -722,8 +730,9 @@ function kalvor.dissector(tvb, pinfo, tree)
     local run = journal.by_packet[pinfo.number]
     if not pinfo.visited then
         if not run then
+            -- The link type the packet was handed on by.
             journal:append(pinfo.number, pinfo.p2p_dir == P2P_DIR_SENT and SENT or RECEIVED,
-                           tvb:raw())
+                           pinfo.match_uint == wtap.USER1, tvb:raw())
             run = #journal.runs
         end
         frames = frames_so_far()
@@ -751,3 +760,4 @@ function kalvor.dissector(tvb, pinfo, tree)
 end
 
 DissectorTable.get("wtap_encap"):add(wtap.USER0, kalvor)
+DissectorTable.get("wtap_encap"):add(wtap.USER1, kalvor)

@@ -6,8 +6,11 @@
 #include "ui/LineScanDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MemoryTestDialog.h"
+#include "ui/MonitorControls.h"
 #include "ui/PortDialog.h"
 #include "ui/RestartWaitAndTransferTestDialog.h"
+
+#include <QDateTime>
 
 namespace kalvor {
 
@@ -23,11 +26,21 @@ Program::Program(const Seams& seams)
       service_(exchange_, settings_, notifier_),
       monitor_(exchange_),
       rawSender_(port_, seams.fileChooser),
+      exchangeRecorder_(
+          [this](const QByteArray& bytes, TrafficLog::Direction direction, qint64 timeMs) {
+              // In the monitor's queue, so that the log takes the runs in the line's order.
+              worker_.reportToWindowAtOnce([this, bytes, direction, timeMs] {
+                  mainWindow_->monitorControls().display().recordExchange(bytes, direction, timeMs);
+              });
+          },
+          [] { return QDateTime::currentMSecsSinceEpoch(); }),
       lineScan_(exchange_) {
     mainWindow_ = std::make_unique<MainWindow>(
-        MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, rawSender_,
-                               lineScan_, lineScanStore_, windowStore_},
+        MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, traffic_,
+                               rawSender_, lineScan_, lineScanStore_, windowStore_},
         store_, seams.fileChooser, notifier_);
+    port_.setTap(&exchangeRecorder_);
+    worker_.setAfterEachJob([this] { exchangeRecorder_.flush(); });
     port_.setLostHandler([this](const QString& portName) {
         worker_.reportToWindowAtOnce(
             [window = mainWindow_.get(), portName] { window->portLost(portName); });

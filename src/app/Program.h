@@ -1,7 +1,9 @@
 #pragma once
 
+#include "monitor/ExchangeRecorder.h"
 #include "monitor/LineMonitor.h"
 #include "monitor/RawSender.h"
+#include "monitor/TrafficLog.h"
 #include "protocol/FrameExchange.h"
 #include "serial/LineWorker.h"
 #include "serial/PortConnection.h"
@@ -71,6 +73,8 @@ public:
     RawSender& rawSender() { return rawSender_; }
 
 private:
+    // Before the windows that show it and the line work that records into it.
+    TrafficLog traffic_;
     WindowThreadNotifier notifier_;
     Clock& clock_;
     PortStore store_;
@@ -82,6 +86,7 @@ private:
     ServiceOperations service_;
     LineMonitor monitor_;
     RawSender rawSender_;
+    ExchangeRecorder exchangeRecorder_;
     LineScan lineScan_;
     LineScanStore lineScanStore_;
     WindowStore windowStore_;

@@ -13,6 +13,7 @@ namespace kalvor {
 namespace {
 
 using Direction = TrafficLog::Direction;
+using Origin = TrafficLog::Origin;
 using Request = FrameRows::Request;
 
 enum class Cut : std::uint8_t {
@@ -102,7 +103,10 @@ private:
     qint64 runStart_ = 0;
     qint64 runEnd_ = 0;
     Direction runDirection_ = Direction::Received;
-    Direction direction_ = Direction::Received;  // the frame's
+    Origin runOrigin_ = Origin::Monitor;
+    // The frame's: a frame ends where its bytes went the other way or were someone else's.
+    Direction direction_ = Direction::Received;
+    Origin origin_ = Origin::Monitor;
     bool sawEnd_ = false;
 };
 
@@ -126,6 +130,7 @@ void Cutter::place(qint64 run) {
     runStart_ = held.start;
     runEnd_ = std::min(log_.runEnd(run), size_);
     runDirection_ = held.direction;
+    runOrigin_ = held.origin;
 }
 
 int Cutter::byteAt(qint64 offset) {
@@ -134,12 +139,13 @@ int Cutter::byteAt(qint64 offset) {
         return -1;
     }
     seek(offset);
-    return runDirection_ == direction_ ? log_.byteAt(offset) : -1;
+    return runDirection_ == direction_ && runOrigin_ == origin_ ? log_.byteAt(offset) : -1;
 }
 
 Frame Cutter::next(qint64 at) {
     seek(at);
     direction_ = runDirection_;
+    origin_ = runOrigin_;
     const qint64 run = run_;
     if (std::optional<Frame> frame = frameAt(at)) {
         frame->run = run;
@@ -394,6 +400,7 @@ FrameRows::Tag tagOf(const TrafficLog& log, const Frame& frame) {
     tag.index = frame.index;
     tag.hasIndex = true;
     tag.error = frame.check == Check::Bad;
+    tag.program = log.run(frame.run).origin == TrafficLog::Origin::Program;
     switch (frame.cut) {
         case Cut::Noise:
             tag.kind = Kind::Noise;
@@ -599,8 +606,7 @@ FrameRows::FrameRows(const TrafficLog& log) : TrafficRows(log) {
 }
 
 struct FrameRows::Described {
-    qint64 timeMs = 0;
-    TrafficLog::Direction direction = TrafficLog::Direction::Received;
+    TrafficLog::Run run;  // the one the frame starts in
     Fields fields;
 };
 
@@ -621,8 +627,7 @@ FrameRows::Described FrameRows::describe(qint64 index) const {
         place.offset = frame.end;
     }
     const Frame frame = cutter.next(place.offset);
-    const TrafficLog::Run& frameRun = log().run(frame.run);
-    Described described{frameRun.timeMs, frameRun.direction, fieldsOf(log(), frame, place.request)};
+    Described described{log().run(frame.run), fieldsOf(log(), frame, place.request)};
     follow(log(), frame, place.request);
     place.offset = frame.end;
     cursorRow_ = index + 1;
@@ -637,10 +642,10 @@ TrafficRows::Row FrameRows::row(qint64 index) const {
     }
     const Described described = describe(index);
     Row row;
-    row.text = timeText(described.timeMs) + QStringLiteral("  ");
+    row.text = timeText(described.run.timeMs) + QStringLiteral("  ");
     row.spans.push_back({row.text.size(), Ink::Note});
     const qsizetype start = row.text.size();
-    row.text += directionArrow(described.direction);
+    row.text += directionArrow(described.run.direction);
     const Fields& fields = described.fields;
     for (const QString* field : {&fields.index, &fields.kind, &fields.payload, &fields.check}) {
         if (!field->isEmpty()) {
@@ -648,7 +653,7 @@ TrafficRows::Row FrameRows::row(qint64 index) const {
             row.text += *field;
         }
     }
-    row.spans.push_back({row.text.size() - start, inkOf(described.direction)});
+    row.spans.push_back({row.text.size() - start, inkOf(described.run)});
     return row;
 }
 
@@ -663,16 +668,18 @@ std::vector<TrafficRows::Cell> FrameRows::cells(qint64 index) const {
         return {};
     }
     Described described = describe(index);
-    const Ink ink = inkOf(described.direction);
+    const Ink ink = inkOf(described.run);
     const auto cell = [](QString text, Ink ink) {
         const qsizetype length = text.size();
         return Cell{std::move(text), {{length, ink}}};
     };
     Fields& fields = described.fields;
-    return {
-        cell(timeText(described.timeMs), Ink::Note), cell(directionArrow(described.direction), ink),
-        cell(std::move(fields.index), ink),          cell(std::move(fields.kind), ink),
-        cell(std::move(fields.payload), ink),        cell(std::move(fields.check), ink)};
+    return {cell(timeText(described.run.timeMs), Ink::Note),
+            cell(directionArrow(described.run.direction), ink),
+            cell(std::move(fields.index), ink),
+            cell(std::move(fields.kind), ink),
+            cell(std::move(fields.payload), ink),
+            cell(std::move(fields.check), ink)};
 }
 
 QString FrameRows::timeText(qint64 timeMs) const {

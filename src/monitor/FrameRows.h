@@ -43,6 +43,7 @@ public:
         bool hasIndex : 1 = false;
         // A spoiled check byte, a rejection, a frame cut short, noise.
         bool error : 1 = false;
+        bool program : 1 = false;  // one of the program's own exchanges
     };
 
     explicit FrameRows(const TrafficLog& log);
@@ -108,15 +109,17 @@ struct FrameFilter {
     std::uint32_t kinds = AllKinds;  // a bit for each kind shown
     int index = -1;                  // only frames to or from this terminal, unless -1
     bool errorsOnly = false;
+    bool hidesProgram = false;  // the program's own exchanges left out
 
     bool showsKind(FrameRows::Kind kind) const { return kinds & (1u << int(kind)); }
     void setShowsKind(FrameRows::Kind kind, bool shown) {
         kinds = shown ? kinds | (1u << int(kind)) : kinds & ~(1u << int(kind));
     }
-    bool showsAll() const { return kinds == AllKinds && index < 0 && !errorsOnly; }
+    bool showsAll() const { return kinds == AllKinds && index < 0 && !errorsOnly && !hidesProgram; }
     bool matches(FrameRows::Tag tag) const {
         return showsKind(tag.kind) && (!errorsOnly || tag.error) &&
-               (index < 0 || (tag.hasIndex && tag.index == index));
+               (index < 0 || (tag.hasIndex && tag.index == index)) &&
+               !(hidesProgram && tag.program);
     }
     bool operator==(const FrameFilter&) const = default;
 };

@@ -29,7 +29,7 @@ std::pair<TrafficRows::InkedText, TrafficRows::InkedText> HexRows::inkedBytes(qi
     for (qint64 at = from; at < to;) {
         const qint64 runTo = std::min(to, log().runEnd(run));
         const qsizetype spanStart = hex.text.size();
-        const Ink ink = inkOf(log().run(run).direction);
+        const Ink ink = inkOf(log().run(run));
         characters.text += log().text(at, runTo);
         characters.spans.push_back({runTo - at, ink});
         for (; at < runTo; ++at) {

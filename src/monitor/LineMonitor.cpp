@@ -18,6 +18,8 @@ void LineMonitor::start() {
 void LineMonitor::tick(bool answerSensors, MonitorView& view) {
     Clock& clock = exchange_.clock();
     SerialPort& port = exchange_.port();
+    // The view shows what the monitor reads and answers as the monitor's own.
+    const SerialPort::Untapped untapped(port);
     // A packet that the last tick's bound cut in two came whole on the line: its capture goes
     // on. After a pause on the line, a new capture starts.
     if (!endedOnBound_) {

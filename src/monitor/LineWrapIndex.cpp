@@ -4,21 +4,21 @@
 
 namespace kalvor {
 
-void LineWrapIndex::wrap(const TrafficLog& log, qint64 width) {
+void LineWrapIndex::wrap(const MonitorText& text, qint64 width) {
     lineStarts_.clear();
     lineStarts_.push_back(0);
     wrappedSize_ = 0;
     lastLineWidth_ = 0;
     width_ = width;
-    extend(log);
+    extend(text);
 }
 
-void LineWrapIndex::extend(const TrafficLog& log) {
-    const qint64 end = log.size();
+void LineWrapIndex::extend(const MonitorText& text) {
+    const qint64 end = text.size();
     qint64 offset = wrappedSize_;
     qint64 width = lastLineWidth_;
-    for (QByteArrayView piece = log.piece(offset, end); !piece.isEmpty();
-         piece = log.piece(offset, end)) {
+    for (QByteArrayView piece = text.piece(offset, end); !piece.isEmpty();
+         piece = text.piece(offset, end)) {
         for (const char byte : piece) {
             const int advance = advances_[std::uint8_t(byte)];
             if (width + advance > width_ && width > 0) {

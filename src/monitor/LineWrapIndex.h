@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/TrafficLog.h"
+#include "monitor/MonitorText.h"
 
 #include <QtGlobal>
 #include <array>
@@ -9,9 +9,9 @@
 
 namespace kalvor {
 
-// Where each line of the log's text starts when the text wraps at a width: a line ends before
+// Where each line of the monitor's text starts when it wraps at a width: a line ends before
 // the character that would reach past the width, and holds one character at least. Only the
-// bytes appended since are wrapped when the log grows, so keeping the index costs the same at a
+// bytes appended since are wrapped when the text grows, so keeping the index costs the same at a
 // kilobyte or at fifty megabytes.
 class LineWrapIndex {
 public:
@@ -22,11 +22,11 @@ public:
     void setAdvances(const Advances& advances) { advances_ = advances; }
     int advance(std::uint8_t byte) const { return advances_[byte]; }
 
-    // Wraps the whole log at `width`.
-    void wrap(const TrafficLog& log, qint64 width);
-    // Wraps what the log gained since it was last wrapped.
-    void extend(const TrafficLog& log);
-    // As for an empty log, giving back the memory of the lines.
+    // Wraps the whole text at `width`.
+    void wrap(const MonitorText& text, qint64 width);
+    // Wraps what the text gained since it was last wrapped.
+    void extend(const MonitorText& text);
+    // As for an empty text, giving back the memory of the lines.
     void clear();
 
     qint64 width() const { return width_; }

@@ -22,6 +22,7 @@ constexpr quint32 ByteOrderMagic = 0x1A2B3C4D;
 constexpr quint16 EndOfOptions = 0;
 constexpr quint16 ApplicationOption = 4;
 constexpr quint16 InterfaceNameOption = 2;
+constexpr quint16 InterfaceDescriptionOption = 3;
 constexpr quint16 TimeResolutionOption = 9;
 constexpr quint16 PacketFlagsOption = 2;
 constexpr int Milliseconds = 3;          // 10^-3 s
@@ -88,13 +89,18 @@ QByteArray sectionHeader(const QString& application) {
     return body;
 }
 
-QByteArray interfaceDescription(const QString& portName) {
+QByteArray interfaceDescription(const QString& portName, TrafficLog::Origin origin) {
     QByteArray body;
-    put16(body, PcapngLinkType);
+    // Its own link type tells the program's interface apart where nothing else can: a
+    // dissector's first pass over a file sees the packet's link type but not its interface.
+    put16(body, origin == TrafficLog::Origin::Program ? PcapngProgramLinkType : PcapngLinkType);
     put16(body, 0);
     put32(body, 0);  // no snapshot length: every byte is in the packet
     if (!portName.isEmpty()) {
         putOption(body, InterfaceNameOption, portName.toUtf8());
+    }
+    if (origin == TrafficLog::Origin::Program) {
+        putOption(body, InterfaceDescriptionOption, PcapngProgramInterface.toUtf8());
     }
     const char resolution = Milliseconds;
     putOption(body, TimeResolutionOption, QByteArrayView(&resolution, 1));
@@ -110,7 +116,7 @@ void putPacket(QByteArray& out, const TrafficLog& log, qint64 run) {
     const auto blockLength = quint32(BlockFraming + 20 + padded(length) + 8 + 4);
     put32(out, EnhancedPacketType);
     put32(out, blockLength);
-    put32(out, 0);  // the one interface
+    put32(out, quint32(at.origin));  // the interfaces are written in the order of the origins
     put32(out, quint32(quint64(at.timeMs) >> 32));
     put32(out, quint32(quint64(at.timeMs)));
     put32(out, length);
@@ -175,6 +181,11 @@ qint64 toMs(quint64 stamp, quint8 resolution) {
 struct Interface {
     quint16 linkType;
     quint8 resolution;
+    bool ours() const { return linkType == PcapngLinkType || linkType == PcapngProgramLinkType; }
+    TrafficLog::Origin origin() const {
+        return linkType == PcapngProgramLinkType ? TrafficLog::Origin::Program
+                                                 : TrafficLog::Origin::Monitor;
+    }
 };
 
 QString foreignFile() {
@@ -190,8 +201,16 @@ QString damagedAt(qsizetype offset) {
 bool writePcapng(const TrafficLog& log, const PcapngOrigin& origin, QIODevice& out) {
     QByteArray pending;
     putBlock(pending, SectionHeaderType, sectionHeader(origin.application));
-    putBlock(pending, InterfaceDescriptionType, interfaceDescription(origin.portName));
+    putBlock(pending, InterfaceDescriptionType,
+             interfaceDescription(origin.portName, TrafficLog::Origin::Monitor));
+    // Only a journal that holds the program's exchanges has their interface.
+    bool programInterface = false;
     for (qint64 run = 0; run < log.runCount(); ++run) {
+        if (log.run(run).origin == TrafficLog::Origin::Program && !programInterface) {
+            putBlock(pending, InterfaceDescriptionType,
+                     interfaceDescription(origin.portName, TrafficLog::Origin::Program));
+            programInterface = true;
+        }
         putPacket(pending, log, run);
         if (pending.size() >= WriteAhead || run + 1 == log.runCount()) {
             if (out.write(pending) != pending.size()) {
@@ -252,7 +271,7 @@ QString readPcapng(QByteArrayView bytes, TrafficLog& log) {
             }
             interfaces.push_back(added);
             firstLinkType = firstLinkType.value_or(added.linkType);
-            anyOfOurs = anyOfOurs || added.linkType == PcapngLinkType;
+            anyOfOurs = anyOfOurs || added.ours();
         } else if (type == EnhancedPacketType) {
             if (body.size() < 20 || get32(body, 0) >= interfaces.size()) {
                 return damagedAt(at);
@@ -272,13 +291,14 @@ QString readPcapng(QByteArrayView bytes, TrafficLog& log) {
             if (!optionsWhole) {
                 return damagedAt(at);
             }
-            if (source.linkType == PcapngLinkType) {
+            if (source.ours()) {
                 const quint64 stamp = (quint64(get32(body, 4)) << 32) | get32(body, 8);
                 // Neither direction given: the line's own bytes, as received.
                 const auto direction = (flags & DirectionBits) == Outbound
                                            ? TrafficLog::Direction::Sent
                                            : TrafficLog::Direction::Received;
-                log.append(body.sliced(20, captured), direction, toMs(stamp, source.resolution));
+                log.append(body.sliced(20, captured), direction, toMs(stamp, source.resolution),
+                           source.origin());
             }
         }
         at += length;

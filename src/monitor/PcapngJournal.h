@@ -9,10 +9,14 @@ class QIODevice;
 
 namespace kalvor {
 
-// The journal as Wireshark and tshark read it: little-endian pcapng, one interface on the user
-// link type 147 with millisecond time stamps, and one Enhanced Packet Block per run of the log,
-// its direction in the block's flags.
+// The journal as Wireshark and tshark read it: little-endian pcapng, an interface on the user
+// link type 147 with millisecond time stamps for the monitor's bytes and, when there are any, a
+// second one on link type 148 for the program's own exchanges, and one Enhanced Packet Block per
+// run of the log, its direction in the block's flags.
 inline constexpr quint16 PcapngLinkType = 147;
+inline constexpr quint16 PcapngProgramLinkType = 148;
+// How the program's interface describes itself to a person.
+inline const QString PcapngProgramInterface = QStringLiteral("обмены программы");
 
 // What the journal's header names: the program that wrote it and the port it was recorded on
 // (none: left out).
@@ -25,7 +29,7 @@ struct PcapngOrigin {
 bool writePcapng(const TrafficLog& log, const PcapngOrigin& origin, QIODevice& out);
 
 // Adds the runs of the pcapng journal `bytes` to `log`: the packets of the interfaces on link
-// type 147, in the order they come. The reason the file is refused, or an empty string; a
+// types 147 and 148, in the order they come. The reason the file is refused, or an empty string; a
 // refused file may have left some runs in `log`.
 QString readPcapng(QByteArrayView bytes, TrafficLog& log);
 

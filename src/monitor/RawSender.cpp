@@ -71,6 +71,8 @@ void RawSender::send(const QByteArray& data) {
     // Nothing to send puts nothing on the line. Whether the bytes went out is not known: the
     // echo shows them regardless.
     if (!data.isEmpty()) {
+        // The monitor's echo shows what it sends.
+        const SerialPort::Untapped untapped(port_);
         port_.write(data);
     }
 }

@@ -30,7 +30,7 @@ TrafficRows::Row TimeStampRows::row(qint64 index) const {
     }
     row.spans.push_back({row.text.size(), Ink::Note});
     row.text += log().text(at.from, at.to);
-    row.spans.push_back({at.to - at.from, inkOf(log().run(at.run).direction)});
+    row.spans.push_back({at.to - at.from, inkOf(log().run(at.run))});
     return row;
 }
 
@@ -46,7 +46,7 @@ std::vector<TrafficRows::Cell> TimeStampRows::cells(qint64 index) const {
     }
     const Place at = place(index);
     const TrafficLog::Run& run = log().run(at.run);
-    const Ink ink = inkOf(run.direction);
+    const Ink ink = inkOf(run);
     Cell time;
     Cell direction;
     if (at.first) {

@@ -1,6 +1,7 @@
 #include "monitor/TrafficFile.h"
 
 #include "KalvorVersion.h"
+#include "monitor/MonitorText.h"
 #include "monitor/PcapngJournal.h"
 
 #include <QDateTime>
@@ -34,9 +35,10 @@ const std::array<FormatName, 3> Formats{{
 constexpr qint64 PieceSize = 1 << 16;
 constexpr qint64 RowsPerPiece = 1024;
 
-bool writeBytes(const TrafficLog& log, QSaveFile& file) {
-    for (qint64 at = 0; at < log.size();) {
-        const QByteArrayView piece = log.piece(at, log.size());
+// The monitor's bytes, as the plain pane shows them.
+bool writeBytes(const MonitorText& text, QSaveFile& file) {
+    for (qint64 at = 0; at < text.size();) {
+        const QByteArrayView piece = text.piece(at, text.size());
         if (file.write(piece.data(), piece.size()) != piece.size()) {
             return false;
         }
@@ -45,10 +47,10 @@ bool writeBytes(const TrafficLog& log, QSaveFile& file) {
     return true;
 }
 
-bool writeText(const TrafficLog& log, const TrafficRows* rows, QSaveFile& file) {
+bool writeText(const MonitorText& monitorText, const TrafficRows* rows, QSaveFile& file) {
     if (rows == nullptr) {
-        for (qint64 at = 0; at < log.size(); at += PieceSize) {
-            if (file.write(log.text(at, at + PieceSize).toUtf8()) < 0) {
+        for (qint64 at = 0; at < monitorText.size(); at += PieceSize) {
+            if (file.write(monitorText.text(at, at + PieceSize).toUtf8()) < 0) {
                 return false;
             }
         }
@@ -100,13 +102,15 @@ QString saveTraffic(const TrafficLog& log, const TrafficRows* rows, const QStrin
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString();
     }
+    MonitorText monitorText(log);
+    monitorText.update();
     bool written = false;
     switch (format) {
         case TrafficFileFormat::Bytes:
-            written = writeBytes(log, file);
+            written = writeBytes(monitorText, file);
             break;
         case TrafficFileFormat::Text:
-            written = writeText(log, rows, file);
+            written = writeText(monitorText, rows, file);
             break;
         case TrafficFileFormat::Pcapng:
             written = writePcapng(

@@ -25,10 +25,10 @@ TrafficFileChoice trafficFileChoice(const QString& path, const QString& filter);
 // The dialog's filters, the raw bytes first.
 QString trafficFileFilters();
 
-// Writes the held traffic to `path`: as bytes; as text, the rows of `rows` one line each or,
-// with no rows, the pane's characters as they are; or in pcapng, naming `portName` as where it
-// was recorded. An existing file is replaced only once everything is written. The reason it could
-// not be written, or an empty string.
+// Writes the held traffic to `path`: as the monitor's bytes; as text, the rows of `rows` one line
+// each or, with no rows, the pane's characters as they are; or in pcapng, the program's own
+// exchanges too, naming `portName` as where it was recorded. An existing file is replaced only once
+// everything is written. The reason it could not be written, or an empty string.
 QString saveTraffic(const TrafficLog& log, const TrafficRows* rows, const QString& portName,
                     TrafficFileFormat format, const QString& path);
 

@@ -12,9 +12,13 @@ QString directionArrow(TrafficLog::Direction direction) {
     return direction == TrafficLog::Direction::Sent ? QStringLiteral("→") : QStringLiteral("←");
 }
 
-TrafficRows::Ink inkOf(TrafficLog::Direction direction) {
-    return direction == TrafficLog::Direction::Sent ? TrafficRows::Ink::Sent
-                                                    : TrafficRows::Ink::Received;
+TrafficRows::Ink inkOf(const TrafficLog::Run& run) {
+    using Ink = TrafficRows::Ink;
+    const bool sent = run.direction == TrafficLog::Direction::Sent;
+    if (run.origin == TrafficLog::Origin::Program) {
+        return sent ? Ink::ProgramSent : Ink::ProgramReceived;
+    }
+    return sent ? Ink::Sent : Ink::Received;
 }
 
 }  // namespace kalvor

@@ -15,8 +15,10 @@ namespace kalvor {
 // much is held.
 class TrafficRows {
 public:
-    // What a stretch of a row is drawn as: a byte's direction, or a note of ours (a time).
-    enum class Ink : std::uint8_t { Received, Sent, Note };
+    // What a stretch of a row is drawn as: a byte's direction, the program's own exchanges
+    // apart from the monitor's, or a note of ours (a time).
+    enum class Ink : std::uint8_t { Received, Sent, Note, ProgramReceived, ProgramSent };
+    static constexpr int InkCount = 5;
     struct Span {
         qsizetype length;
         Ink ink;
@@ -65,6 +67,6 @@ private:
 QString timeOfDay(qint64 timeMs);
 // The arrow a row shows for its direction.
 QString directionArrow(TrafficLog::Direction direction);
-TrafficRows::Ink inkOf(TrafficLog::Direction direction);
+TrafficRows::Ink inkOf(const TrafficLog::Run& run);
 
 }  // namespace kalvor

@@ -25,7 +25,7 @@ class TrafficRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The foreground a cell's first ink is drawn in; the table's widgets give the colours.
-    using InkColours = std::array<QVariant, 3>;
+    using InkColours = std::array<QVariant, TrafficRows::InkCount>;
     // A cell of several inks, as a hex row of bytes both ways: the length and the foreground of
     // each stretch in turn.
     static constexpr int InkSpansRole = Qt::UserRole;

@@ -107,6 +107,9 @@ void LineWorker::runJob(Entry entry) {
     }
     entry.job();
     entry.job = {};
+    if (afterEachJob_) {
+        afterEachJob_();
+    }
     const std::lock_guard lock(mutex_);
     running_ = outer;
 }

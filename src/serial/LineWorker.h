@@ -42,6 +42,9 @@ public:
     void startOperation(Job job, Job done = {}, JobId* id = nullptr);
     // Line work of the program's own, queued behind whatever runs.
     void post(Job job);
+    // Runs on the line after every job, e.g. to hand on what the job's bytes left pending. Set
+    // before any job is queued.
+    void setAfterEachJob(Job job) { afterEachJob_ = std::move(job); }
     // The monitor's tick: dropped while other line work runs or waits its turn, unless that
     // work is held by a message box, as the monitor's ticks go on under any box.
     void postTick(Job job);
@@ -104,6 +107,7 @@ private:
     int heldByWindow_ = 0;
     bool finishing_ = false;
     Job lastJob_;
+    Job afterEachJob_;
 
     // The window thread's side, under reportsMutex_. The event that wakes it is allocated on the
     // window thread and handed to whoever posts next, so that Qt frees it where it was made.

@@ -87,11 +87,18 @@ bool SerialPort::drainOutput(qsizetype size) {
     return false;
 }
 
+std::optional<std::uint8_t> SerialPort::taken(std::optional<std::uint8_t> byte) {
+    if (byte && tap_ != nullptr) {
+        tap_->received(*byte);
+    }
+    return byte;
+}
+
 bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
     if (!usable()) {
         return false;
     }
-    if (auto waiting = device_.takeByte()) {
+    if (auto waiting = taken(device_.takeByte())) {
         byte = *waiting;
         return true;
     }
@@ -109,7 +116,7 @@ bool SerialPort::readByte(std::uint8_t& byte, int waitMs) {
     if (!arrived) {
         return false;
     }
-    auto received = device_.takeByte();
+    auto received = taken(device_.takeByte());
     if (!received) {
         return false;
     }
@@ -122,7 +129,7 @@ std::optional<std::uint8_t> SerialPort::receiveByte(std::int64_t deadlineUs, boo
         return std::nullopt;
     }
     for (;;) {
-        if (auto waiting = device_.takeByte()) {
+        if (auto waiting = taken(device_.takeByte())) {
             return waiting;
         }
         const std::int64_t remainingUs = deadlineUs - clock_.nowUs();
@@ -171,6 +178,9 @@ void SerialPort::write(const QByteArray& bytes, WriteEnd end) {
     }
     const std::int64_t startedUs = clock_.nowUs();
     device_.write(bytes, writeWaitMs);
+    if (tap_ != nullptr) {
+        tap_->sent(bytes);
+    }
     // A write may end while the driver still holds the bytes; their time to leave stays the
     // bound.
     if (end == WriteEnd::Left) {

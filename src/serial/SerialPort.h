@@ -14,6 +14,14 @@ namespace kalvor {
 
 class Clock;
 
+// Told of the bytes the port moves, on the thread that talks on the line.
+class TrafficTap {
+public:
+    virtual ~TrafficTap() = default;
+    virtual void received(std::uint8_t byte) = 0;
+    virtual void sent(const QByteArray& bytes) = 0;
+};
+
 // The program's one connection to the serial line: it moves bytes, with the waits the line
 // needs, and knows nothing of what they mean.
 class SerialPort {
@@ -59,6 +67,22 @@ public:
     // Line events last reported; kept for the object's whole life.
     std::uint32_t eventWord() const { return eventWord_; }
 
+    // Every byte read and written from now on is told to `tap`; null: to nobody. Set before the
+    // line work starts.
+    void setTap(TrafficTap* tap) { tap_ = tap; }
+    // While one lives, what the port moves is not told to the tap: the monitor shows its own.
+    class Untapped {
+    public:
+        explicit Untapped(SerialPort& port) : port_(port), tap_(port.tap_) { port.tap_ = nullptr; }
+        ~Untapped() { port_.tap_ = tap_; }
+        Untapped(const Untapped&) = delete;
+        Untapped& operator=(const Untapped&) = delete;
+
+    private:
+        SerialPort& port_;
+        TrafficTap* tap_;
+    };
+
     StopFlag& stopFlag() { return stopFlag_; }
     // The program is closing: from now on nothing goes on the line and every wait ends at once,
     // so that the job under way runs out. Safe from any thread; the close stays the worker's.
@@ -82,6 +106,8 @@ private:
     // True, once, when the device went away during the last call on it.
     bool deviceLost();
     bool usable() const { return handle_ == Handle::Open && !abandoned_; }
+    // A byte taken from the device, told to the tap.
+    std::optional<std::uint8_t> taken(std::optional<std::uint8_t> byte);
 
     LineDevice& device_;
     Clock& clock_;
@@ -92,6 +118,7 @@ private:
     QString openName_;
     std::function<void(const QString&)> lostHandler_;
     std::uint32_t eventWord_ = 0;
+    TrafficTap* tap_ = nullptr;
 };
 
 }  // namespace kalvor

@@ -31,6 +31,11 @@ FrameFilterMenu::FrameFilterMenu(QMenu& viewMenu, TrafficRowsModel& model)
         kinds_.emplace_back(item, kind);
     }
     menu_->addSeparator();
+    programExchanges_ = menu_->addAction(QStringLiteral("Обмены программы"));
+    programExchanges_->setObjectName(QStringLiteral("actionFramesProgram"));
+    programExchanges_->setCheckable(true);
+    programExchanges_->setChecked(true);
+    connect(programExchanges_, &QAction::toggled, this, &FrameFilterMenu::apply);
     errorsOnly_ = menu_->addAction(QStringLiteral("Только ошибки"));
     errorsOnly_->setObjectName(QStringLiteral("actionFramesErrorsOnly"));
     errorsOnly_->setCheckable(true);
@@ -85,6 +90,7 @@ void FrameFilterMenu::apply() {
         filter.setShowsKind(kind, item->isChecked());
     }
     filter.errorsOnly = errorsOnly_->isChecked();
+    filter.hidesProgram = !programExchanges_->isChecked();
     QAction* terminal = terminalGroup_->checkedAction();
     filter.index =
         terminal != nullptr && terminal->data().isValid() ? terminal->data().toInt() : -1;
@@ -96,6 +102,8 @@ void FrameFilterMenu::showAll() {
         const QSignalBlocker blocker(item);
         item->setChecked(true);
     }
+    const QSignalBlocker programBlocker(programExchanges_);
+    programExchanges_->setChecked(true);
     const QSignalBlocker blocker(errorsOnly_);
     errorsOnly_->setChecked(false);
     allTerminals_->setChecked(true);

@@ -32,6 +32,7 @@ private:
     TrafficRowsModel& model_;
     QMenu* menu_;
     std::vector<std::pair<QAction*, FrameRows::Kind>> kinds_;
+    QAction* programExchanges_;  // checked: shown
     QAction* errorsOnly_;
     QMenu* terminals_;
     QActionGroup* terminalGroup_;

@@ -121,8 +121,8 @@ MainWindow::MainWindow(const Operations& operations, const PortStore& store,
         MonitorControls::Controls{this, ui_->trafficPane, rowsPane, ui_->startMonitorButton,
                                   ui_->stopMonitorButton, ui_->answerSensorsBox,
                                   ui_->textToSendEdit, ui_->actionAddCheckByte},
-        MonitorControls::Line{operations_.worker, operations_.monitor, operations_.rawSender,
-                              notifier_, fileChooser_},
+        MonitorControls::Line{operations_.worker, operations_.monitor, operations_.traffic,
+                              operations_.rawSender, notifier_, fileChooser_},
         lineControls_);
 
     connectControls();

@@ -56,6 +56,7 @@ public:
         SettingsOperations& settings;
         ServiceOperations& service;
         LineMonitor& monitor;
+        TrafficLog& traffic;  // what the monitor pane shows
         RawSender& rawSender;
         LineScan& lineScan;
         const LineScanStore& lineScanStore;

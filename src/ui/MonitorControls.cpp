@@ -22,7 +22,7 @@ MonitorControls::MonitorControls(const Controls& controls, const Line& line,
     : controls_(controls),
       line_(line),
       lineControls_(lineControls),
-      display_(*controls.textWidget, *controls.rowsView),
+      display_(line.traffic, *controls.textWidget, *controls.rowsView),
       displayFromWorker_(display_, line.worker) {
     timer_.setInterval(LineMonitor::TimerIntervalMs);
 }
@@ -124,7 +124,7 @@ void MonitorControls::saveLog() {
     const TrafficFileChoice file = trafficFileChoice(choice.path, choice.filter);
     // Written off the window thread from the traffic as it is at the click: a long shift takes a
     // while to write, and the ticks go on showing the line meanwhile.
-    journalWriter_.post([this, log = display_.textWidget().log().snapshot(), view = display_.view(),
+    journalWriter_.post([this, log = display_.log().snapshot(), view = display_.view(),
                          portName = portName_, file] {
         const std::unique_ptr<TrafficRows> rows = viewRows(view, *log);
         const QString failure = saveTraffic(*log, rows.get(), portName, file.format, file.path);

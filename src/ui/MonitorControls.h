@@ -41,6 +41,7 @@ public:
     struct Line {
         LineWorker& worker;
         LineMonitor& monitor;
+        TrafficLog& traffic;
         RawSender& rawSender;
         Notifier& notifier;  // for the worker's messages
         FileChooser& fileChooser;

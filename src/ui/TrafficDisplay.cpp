@@ -11,6 +11,9 @@ namespace kalvor {
 namespace {
 
 const QColor NoteColour(128, 128, 128);
+// The program's own exchanges, apart from the monitor's black and red.
+const QColor ProgramReceivedColour(0, 0, 192);
+const QColor ProgramSentColour(192, 0, 192);
 
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -18,11 +21,13 @@ qint64 nowMs() {
 
 }  // namespace
 
-TrafficDisplay::TrafficDisplay(TrafficTextWidget& text, TrafficRowsView& rowsView)
-    : textWidget_(text), rowsView_(rowsView), model_(text.log()) {
+TrafficDisplay::TrafficDisplay(TrafficLog& log, TrafficTextWidget& text, TrafficRowsView& rowsView)
+    : log_(log), textWidget_(text), rowsView_(rowsView), model_(log) {
+    textWidget_.observe(log_);
     // In the order of TrafficRows::Ink.
     model_.setInkColours({QVariant(TrafficTextWidget::ReceivedColour),
-                          QVariant(TrafficTextWidget::SentColour), QVariant(NoteColour)});
+                          QVariant(TrafficTextWidget::SentColour), QVariant(NoteColour),
+                          QVariant(ProgramReceivedColour), QVariant(ProgramSentColour)});
     rowsView_.setRowsModel(&model_);
     rowsView_.hide();
 }
@@ -74,23 +79,39 @@ void TrafficDisplay::setActive(bool active) {
 
 void TrafficDisplay::clear() {
     textWidget_.clear();
+    log_.clear();
     model_.takeRebuilt();
 }
 
 void TrafficDisplay::showLog(TrafficLog& log) {
-    textWidget_.takeLog(log);
+    textWidget_.clear();
+    log_.clear();
+    log_.swap(log);
+    textWidget_.takeRebuilt();
     model_.takeRebuilt();
     showRunning();
 }
 
 void TrafficDisplay::showReceived(const QByteArray& bytes) {
-    textWidget_.append(bytes, TrafficLog::Direction::Received, nowMs());
-    model_.takeAppended();
+    append(bytes, TrafficLog::Direction::Received, nowMs(), TrafficLog::Origin::Monitor);
 }
 
 void TrafficDisplay::echoSent(const QByteArray& bytes) {
     setActive(true);
-    textWidget_.append(bytes, TrafficLog::Direction::Sent, nowMs());
+    append(bytes, TrafficLog::Direction::Sent, nowMs(), TrafficLog::Origin::Monitor);
+}
+
+void TrafficDisplay::recordExchange(const QByteArray& bytes, TrafficLog::Direction direction,
+                                    qint64 timeMs) {
+    append(bytes, direction, timeMs, TrafficLog::Origin::Program);
+    // The rows views take the program's exchanges whether or not the monitor was ever started.
+    rowsView_.setEnabled(true);
+}
+
+void TrafficDisplay::append(const QByteArray& bytes, TrafficLog::Direction direction, qint64 timeMs,
+                            TrafficLog::Origin origin) {
+    log_.append(bytes, direction, timeMs, origin);
+    textWidget_.takeAppended();
     model_.takeAppended();
 }
 
@@ -100,7 +121,7 @@ void TrafficDisplay::echoAcknowledgement(const QByteArray& bytes) {
 
 void TrafficDisplay::setEnabled(bool enabled) {
     textWidget_.setEnabled(enabled);
-    rowsView_.setEnabled(enabled);
+    rowsView_.setEnabled(enabled || !log_.isEmpty());
 }
 
 void TrafficDisplay::setBackground(const QColor& colour) {

@@ -16,13 +16,15 @@ class TrafficRowsView;
 
 // The monitor pane at the bottom of the main window: received bytes in black, sent bytes in
 // red, each run after the last. Nobody types into the pane, so the next run always goes in at
-// the end of its text. The other views read the same held bytes as rows, in a table of their
-// own in the same place.
+// the end of its text. The other views read the same log as rows, in a table of their own in the
+// same place, and show the program's own exchanges as well.
 class TrafficDisplay : public MonitorView {
 public:
-    TrafficDisplay(TrafficTextWidget& text, TrafficRowsView& rowsView);
+    // Shows `log`, which the program keeps; every change to it goes through here.
+    TrafficDisplay(TrafficLog& log, TrafficTextWidget& text, TrafficRowsView& rowsView);
     ~TrafficDisplay() override;
 
+    const TrafficLog& log() const { return log_; }
     TrafficTextWidget& textWidget() { return textWidget_; }
     TrafficRowsView& rowsView() { return rowsView_; }
     // The pane of the present view.
@@ -52,11 +54,16 @@ public:
     void echoSent(const QByteArray& bytes);
     // A sensor acknowledgement goes in in red, as a sent run.
     void echoAcknowledgement(const QByteArray& bytes) override;
+    // A run of the program's own exchanges: in the rows views only, marked as the program's.
+    void recordExchange(const QByteArray& bytes, TrafficLog::Direction direction, qint64 timeMs);
 
 private:
+    void append(const QByteArray& bytes, TrafficLog::Direction direction, qint64 timeMs,
+                TrafficLog::Origin origin);
     void setEnabled(bool enabled);
     void setBackground(const QColor& colour);
 
+    TrafficLog& log_;
     TrafficTextWidget& textWidget_;
     TrafficRowsView& rowsView_;
     TrafficRowsModel model_;

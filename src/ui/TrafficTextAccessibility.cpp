@@ -101,14 +101,13 @@ public:
     }
 
     QString attributes(int offset, int* start, int* end) const override {
-        const TrafficLog& log = pane()->log();
-        const qint64 run = log.runAt(offset);
-        if (run < 0) {
+        const MonitorText::Run run = pane()->monitorText().runAt(offset);
+        if (run.start == run.end) {
             *start = *end = -1;
             return {};
         }
-        *start = clampedInt(log.run(run).start);
-        *end = clampedInt(log.runEnd(run));
+        *start = clampedInt(run.start);
+        *end = clampedInt(run.end);
         const QFont font = pane()->font();
         const qreal points = font.pointSizeF() > 0
                                  ? font.pointSizeF()
@@ -117,8 +116,8 @@ public:
         // screen readers (on Linux to AT-SPI's fg-color, bg-color, family-name and size).
         return QStringLiteral("background-color:%1;color:%2;font-family:%3;font-size:%4pt;")
             .arg(rgb(pane()->palette().color(QPalette::Base)),
-                 rgb(TrafficTextWidget::colour(log.run(run).direction)),
-                 attributeFamily(font.family()), QString::number(points));
+                 rgb(TrafficTextWidget::colour(run.direction)), attributeFamily(font.family()),
+                 QString::number(points));
     }
 
     // Characters and lines are answered from the pane's own index; the other boundaries read

@@ -1,7 +1,7 @@
 #include "ui/TrafficTextWidget.h"
 
-#include "monitor/TrafficCharacters.h"
 #include "monitor/ClampedInt.h"
+#include "monitor/TrafficCharacters.h"
 #include "ui/TrafficTextAccessibility.h"
 
 #include <QAccessible>
@@ -95,7 +95,17 @@ QColor TrafficTextWidget::colour(TrafficLog::Direction direction) {
     return direction == TrafficLog::Direction::Sent ? SentColour : ReceivedColour;
 }
 
-TrafficTextWidget::TrafficTextWidget(QWidget* parent) : QAbstractScrollArea(parent) {
+namespace {
+
+const TrafficLog& noTraffic() {
+    static const TrafficLog empty;
+    return empty;
+}
+
+}  // namespace
+
+TrafficTextWidget::TrafficTextWidget(QWidget* parent)
+    : QAbstractScrollArea(parent), text_(noTraffic()) {
     static const bool accessible = [] {
         QAccessible::installFactory(accessibleTrafficText);
         return true;
@@ -113,20 +123,24 @@ TrafficTextWidget::TrafficTextWidget(QWidget* parent) : QAbstractScrollArea(pare
 
 TrafficTextWidget::~TrafficTextWidget() = default;
 
-void TrafficTextWidget::append(QByteArrayView bytes, TrafficLog::Direction direction,
-                               qint64 timeMs) {
-    if (bytes.isEmpty()) {
-        return;
-    }
+void TrafficTextWidget::observe(const TrafficLog& log) {
+    clear();
+    text_ = MonitorText(log);
+    takeRebuilt();
+}
+
+void TrafficTextWidget::takeAppended() {
     const bool followEnd = showsEnd();
-    const qint64 oldSize = log_.size();
+    const qint64 oldSize = text_.size();
     const qint64 oldLastLine = lineCount() - 1;
     const int oldEndX = Margin + int(wrap_.lastLineWidth() / Sub);
+    if (!text_.update()) {
+        return;
+    }
     const bool caretAtEnd = caret_ == oldSize && anchor_ == oldSize;
-    log_.append(bytes, direction, timeMs);
-    wrap_.extend(log_);
+    wrap_.extend(text_);
     if (caretAtEnd) {
-        anchor_ = caret_ = log_.size();
+        anchor_ = caret_ = text_.size();
         caretAtLineEnd_ = false;
     }
     updateScrollBar(followEnd);
@@ -138,10 +152,14 @@ void TrafficTextWidget::append(QByteArrayView bytes, TrafficLog::Direction direc
     if (top - overflow_.top() < height) {
         int up = 0;
         int down = 0;
-        for (const char byte : bytes) {
-            const QRect& ink = ink_[std::uint8_t(byte)];
-            up = std::max(up, -ink.top());
-            down = std::max(down, ink.bottom() + 1 - lineHeight_);
+        for (qint64 at = oldSize; at < text_.size();) {
+            const QByteArrayView piece = text_.piece(at, text_.size());
+            for (const char byte : piece) {
+                const QRect& ink = ink_[std::uint8_t(byte)];
+                up = std::max(up, -ink.top());
+                down = std::max(down, ink.bottom() + 1 - lineHeight_);
+            }
+            at += piece.size();
         }
         const int width = viewport()->width();
         QRegion changed(oldEndX - 1 - overflow_.left(), clampedInt(top - up), width,
@@ -153,7 +171,7 @@ void TrafficTextWidget::append(QByteArrayView bytes, TrafficLog::Direction direc
     }
     if (QAccessible::isActive()) {
         QAccessibleTextInsertEvent inserted(this, clampedInt(oldSize),
-                                            log_.text(oldSize, log_.size()));
+                                            text_.text(oldSize, text_.size()));
         QAccessible::updateAccessibility(&inserted);
     }
 }
@@ -161,9 +179,9 @@ void TrafficTextWidget::append(QByteArrayView bytes, TrafficLog::Direction direc
 void TrafficTextWidget::clear() {
     const QString removed =
         QAccessible::isActive()
-            ? log_.text(0, std::min<qint64>(log_.size(), std::numeric_limits<int>::max()))
+            ? text_.text(0, std::min<qint64>(text_.size(), std::numeric_limits<int>::max()))
             : QString();
-    log_.clear();
+    text_.clear();
     anchor_ = caret_ = 0;
     caretAtLineEnd_ = false;
     preferredX_ = -1;
@@ -176,15 +194,16 @@ void TrafficTextWidget::clear() {
     }
 }
 
-void TrafficTextWidget::takeLog(TrafficLog& log) {
+void TrafficTextWidget::takeRebuilt() {
     clear();
-    log_.swap(log);
+    text_.update();
     wrapAll();
     updateScrollBar();
     viewport()->update();
-    if (QAccessible::isActive() && !log_.isEmpty()) {
+    if (QAccessible::isActive() && !text_.isEmpty()) {
         QAccessibleTextInsertEvent inserted(
-            this, 0, log_.text(0, std::min<qint64>(log_.size(), std::numeric_limits<int>::max())));
+            this, 0,
+            text_.text(0, std::min<qint64>(text_.size(), std::numeric_limits<int>::max())));
         QAccessible::updateAccessibility(&inserted);
     }
 }
@@ -196,12 +215,12 @@ void TrafficTextWidget::setCursorPosition(qint64 position) {
 
 void TrafficTextWidget::setSelection(qint64 anchor, qint64 caret) {
     preferredX_ = -1;
-    anchor_ = std::clamp<qint64>(anchor, 0, log_.size());
+    anchor_ = std::clamp<qint64>(anchor, 0, text_.size());
     moveCaret({caret, false}, true);
 }
 
 void TrafficTextWidget::selectAll() {
-    setSelection(0, log_.size());
+    setSelection(0, text_.size());
 }
 
 void TrafficTextWidget::copy() const {
@@ -211,19 +230,19 @@ void TrafficTextWidget::copy() const {
 }
 
 QRect TrafficTextWidget::characterRect(qint64 offset) const {
-    if (offset < 0 || offset >= log_.size()) {
+    if (offset < 0 || offset >= text_.size()) {
         return {};
     }
     const qint64 line = lineOf(offset);
     const qint64 x = widthBefore(line, offset);
-    const qint64 right = x + wrap_.advance(log_.byteAt(offset));
+    const qint64 right = x + wrap_.advance(text_.byteAt(offset));
     const int left = Margin + int(x / Sub);
     return {left, clampedInt(lineTop(line)),
             std::max(1, Margin + int((right + Sub - 1) / Sub) - left), lineHeight_};
 }
 
 void TrafficTextWidget::ensureVisible(qint64 offset) {
-    const qint64 line = lineOf(std::clamp<qint64>(offset, 0, log_.size()));
+    const qint64 line = lineOf(std::clamp<qint64>(offset, 0, text_.size()));
     QScrollBar* bar = verticalScrollBar();
     const qint64 top = Margin + line * lineHeight_;
     if (top < bar->value()) {
@@ -295,17 +314,17 @@ void TrafficTextWidget::drawLine(QPainter& painter, qint64 line, int y, const QR
     QList<QPointF> positions;
     glyphs.reserve(end - at);
     positions.reserve(end - at);
-    qint64 run = log_.runAt(at);
     qint64 x = 0;
     while (at < end && x <= drawTo) {
         const bool selected = at >= selectedFrom && at < selectedTo;
-        qint64 next = std::min(end, log_.runEnd(run));
+        const MonitorText::Run run = text_.runAt(at);
+        qint64 next = std::min(end, run.end);
         if (selected) {
             next = std::min(next, selectedTo);
         } else if (selectedFrom > at) {
             next = std::min(next, selectedFrom);
         }
-        painter.setPen(selected ? highlightedText : colour(log_.run(run).direction));
+        painter.setPen(selected ? highlightedText : colour(run.direction));
         // One glyph run for each stretch of characters from the same font.
         int font = -1;
         auto drawGlyphs = [&] {
@@ -322,13 +341,13 @@ void TrafficTextWidget::drawLine(QPainter& painter, qint64 line, int y, const QR
         if (selected) {
             qint64 width = 0;
             for (qint64 i = at; i < next; ++i) {
-                width += wrap_.advance(log_.byteAt(i));
+                width += wrap_.advance(text_.byteAt(i));
             }
             painter.fillRect(QRectF(Margin + qreal(x) / Sub, y, qreal(width) / Sub, lineHeight_),
                              highlight);
         }
         for (; at < next; ++at) {
-            const std::uint8_t byte = log_.byteAt(at);
+            const std::uint8_t byte = text_.byteAt(at);
             const int advance = wrap_.advance(byte);
             if (x + advance >= drawFrom && x <= drawTo && fontOf_[byte] >= 0 && reaches(byte, x)) {
                 if (fontOf_[byte] != font) {
@@ -341,9 +360,6 @@ void TrafficTextWidget::drawLine(QPainter& painter, qint64 line, int y, const QR
             x += advance;
         }
         drawGlyphs();
-        if (at == log_.runEnd(run)) {
-            ++run;
-        }
     }
 }
 
@@ -429,7 +445,7 @@ void TrafficTextWidget::contextMenuEvent(QContextMenuEvent* event) {
     menu->addSeparator();
     QAction* selectAllAction = menu->addAction(tr("Select All"), this, [this] { selectAll(); });
     selectAllAction->setShortcut(QKeySequence::SelectAll);
-    selectAllAction->setEnabled(!log_.isEmpty());
+    selectAllAction->setEnabled(!text_.isEmpty());
     menu->popup(event->globalPos());
 }
 
@@ -502,7 +518,7 @@ int TrafficTextWidget::wrapWidth() const {
 }
 
 void TrafficTextWidget::wrapAll() {
-    wrap_.wrap(log_, wrapWidth());
+    wrap_.wrap(text_, wrapWidth());
 }
 
 void TrafficTextWidget::rewrap() {
@@ -551,7 +567,7 @@ qint64 TrafficTextWidget::widthBefore(qint64 line, qint64 offset) const {
     const qint64 end = std::min(offset, lineEnd(line));
     qint64 width = 0;
     for (qint64 at = lineStart(line); at < end; ++at) {
-        width += wrap_.advance(log_.byteAt(at));
+        width += wrap_.advance(text_.byteAt(at));
     }
     return width;
 }
@@ -560,7 +576,7 @@ TrafficTextWidget::Position TrafficTextWidget::positionInLine(qint64 line, qint6
     const qint64 end = lineEnd(line);
     qint64 width = 0;
     for (qint64 at = lineStart(line); at < end; ++at) {
-        const int advance = wrap_.advance(log_.byteAt(at));
+        const int advance = wrap_.advance(text_.byteAt(at));
         if (x < width + advance / 2) {
             return {at, false};
         }
@@ -576,7 +592,7 @@ TrafficTextWidget::Position TrafficTextWidget::hitTest(QPoint point) const {
 }
 
 TrafficTextWidget::Position TrafficTextWidget::moved(Move move) {
-    const qint64 size = log_.size();
+    const qint64 size = text_.size();
     const qint64 line = caretLine();
     switch (move) {
         case Move::NextCharacter:
@@ -613,7 +629,7 @@ TrafficTextWidget::Position TrafficTextWidget::moved(Move move) {
 }
 
 void TrafficTextWidget::moveCaret(Position to, bool keepAnchor) {
-    caret_ = std::clamp<qint64>(to.offset, 0, log_.size());
+    caret_ = std::clamp<qint64>(to.offset, 0, text_.size());
     caretAtLineEnd_ = to.atLineEnd;
     if (!keepAnchor) {
         anchor_ = caret_;

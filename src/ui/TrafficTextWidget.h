@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitor/LineWrapIndex.h"
-#include "monitor/TrafficLog.h"
+#include "monitor/MonitorText.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -15,8 +15,8 @@
 
 namespace kalvor {
 
-// The monitor pane: the traffic as one text, one character for each byte, wrapped at the
-// pane's width, received bytes in black and sent bytes in red. Nobody types into it; its text
+// The monitor pane: the monitor's traffic as one text, one character for each byte, wrapped at
+// the pane's width, received bytes in black and sent bytes in red. Nobody types into it; its text
 // is selected with the mouse or the keyboard and copied. Only the lines in view are drawn, and
 // the index of where each line starts grows with the bytes appended, so taking in a tick costs
 // the same whether the pane holds a kilobyte or fifty megabytes.
@@ -30,16 +30,19 @@ public:
     explicit TrafficTextWidget(QWidget* parent = nullptr);
     ~TrafficTextWidget() override;
 
-    const TrafficLog& log() const { return log_; }
-    // Adds a run at the end; `timeMs` is when it came, in ms since the epoch. The view stays at
-    // the end if it was there.
-    void append(QByteArrayView bytes, TrafficLog::Direction direction, qint64 timeMs);
+    // Shows the monitor's bytes in `log` from now on; the log's owner tells the pane when it
+    // changes.
+    void observe(const TrafficLog& log);
+    const MonitorText& monitorText() const { return text_; }
+    // The log gained runs; the view stays at the end if it was there.
+    void takeAppended();
+    // The log is about to be emptied or swapped: the pane lets go of what it shows.
     void clear();
-    // Shows the traffic of `log` in place of what was held; `log` is left empty.
-    void takeLog(TrafficLog& log);
+    // The log was filled anew.
+    void takeRebuilt();
 
-    qint64 characterCount() const { return log_.size(); }
-    QString text(qint64 from, qint64 to) const { return log_.text(from, to); }
+    qint64 characterCount() const { return text_.size(); }
+    QString text(qint64 from, qint64 to) const { return text_.text(from, to); }
 
     // The selection runs from the anchor to the caret.
     qint64 cursorPosition() const { return caret_; }
@@ -125,7 +128,7 @@ private:
 
     class ScrollBar;
 
-    TrafficLog log_;
+    MonitorText text_;
     ScrollBar* scrollBar_ = nullptr;
 
     // Each byte's character as a glyph of one of `fonts_` (the pane's font or the one that

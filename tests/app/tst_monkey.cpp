@@ -15,7 +15,6 @@
 #include "ui/MonitorControls.h"
 #include "ui/PortDialog.h"
 #include "ui/RestartWaitAndTransferTestDialog.h"
-#include "ui/TrafficTextWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -881,7 +880,7 @@ void Monkey::checkAcknowledgement(const QByteArray& bytes) {
     acknowledgements_.emplace_back(line_.writes().back().timeUs, *index);
     // The packet it answers was shown just before: the index, then two or eight bytes other
     // than '?' up to the closing one.
-    const TrafficLog& log = window().monitorControls().display().textWidget().log();
+    const TrafficLog& log = window().monitorControls().display().log();
     QByteArray received;
     for (qint64 run = log.runCount() - 1; run >= 0 && received.size() < 64; --run) {
         if (log.run(run).direction == TrafficLog::Direction::Received) {

@@ -7,7 +7,6 @@
 #include "monitor/FrameRows.h"
 #include "monitor/TrafficFile.h"
 #include "ui/MonitorControls.h"
-#include "ui/TrafficTextWidget.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -68,7 +67,7 @@ void JournalDissectorTest::aRecordedJournalDecodesAsTheFramesViewShowsIt() {
     program.find<QAction>("actionAddCheckByte")->trigger();
     sendRaw(program, QStringLiteral("яяяяGG$$10111216171318191A01?"));
 
-    const TrafficLog& log = program.find<TrafficTextWidget>("trafficPane")->log();
+    const TrafficLog& log = program.window().monitorControls().display().log();
     const auto framesViewShows = [&log](const QString& kind) {
         return hasKind(rowTexts(FrameRows(log)), kind);
     };

@@ -123,6 +123,7 @@ protected:
         return path;
     }
     TrafficTextWidget* pane() const { return fixture_->find<TrafficTextWidget>("trafficPane"); }
+    TrafficDisplay& trafficDisplay() { return fixture_->window().monitorControls().display(); }
     TrafficRowsView* rowsPane() const { return fixture_->find<TrafficRowsView>("trafficRows"); }
     // The rows the table holds, each as its line of text.
     QStringList shownRows() const {

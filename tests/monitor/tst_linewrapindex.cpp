@@ -1,5 +1,6 @@
 // Where the pane's lines start, at a width, as the traffic grows.
 #include "monitor/LineWrapIndex.h"
+#include "monitor/MonitorText.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -69,9 +70,11 @@ void LineWrapIndexTest::linesStartWhereTheNextCharacterWouldNotFit() {
 
     TrafficLog log;
     log.append(text, TrafficLog::Direction::Received, 0);
+    MonitorText monitorText(log);
+    monitorText.update();
     LineWrapIndex index;
     index.setAdvances(testAdvances());
-    index.wrap(log, width);
+    index.wrap(monitorText, width);
 
     QCOMPARE(::starts(index), starts);
     QCOMPARE(index.lastLineWidth(), lastLineWidth);
@@ -81,21 +84,33 @@ void LineWrapIndexTest::linesStartWhereTheNextCharacterWouldNotFit() {
 void LineWrapIndexTest::growingInPiecesWrapsAsAllAtOnce() {
     QRandomGenerator random(7);
     TrafficLog grown;
+    MonitorText grownText(grown);
     LineWrapIndex growing;
     growing.setAdvances(testAdvances());
-    growing.wrap(grown, 40);
-    // Pieces across the log's 64 KiB blocks, with characters of every width.
+    growing.wrap(grownText, 40);
+    // The monitor's bytes alone, as they are wrapped at once.
+    TrafficLog monitorOnly;
+    // Pieces across the log's 64 KiB blocks, with characters of every width, and the program's
+    // exchanges between them, which the text leaves out.
     while (grown.size() < 200'000) {
         QByteArray piece(int(random.bounded(1, 3000)), '\0');
         for (char& byte : piece) {
             byte = "abWi\0"[random.bounded(5)];
         }
-        grown.append(piece, TrafficLog::Direction::Sent, 0);
-        growing.extend(grown);
+        const auto origin =
+            random.bounded(4) == 0 ? TrafficLog::Origin::Program : TrafficLog::Origin::Monitor;
+        grown.append(piece, TrafficLog::Direction::Sent, 0, origin);
+        if (origin == TrafficLog::Origin::Monitor) {
+            monitorOnly.append(piece, TrafficLog::Direction::Sent, 0);
+        }
+        grownText.update();
+        growing.extend(grownText);
     }
+    MonitorText wholeText(monitorOnly);
+    wholeText.update();
     LineWrapIndex whole;
     whole.setAdvances(testAdvances());
-    whole.wrap(grown, 40);
+    whole.wrap(wholeText, 40);
 
     QCOMPARE(growing.lineCount(), whole.lineCount());
     QCOMPARE(starts(growing), starts(whole));
@@ -105,9 +120,11 @@ void LineWrapIndexTest::growingInPiecesWrapsAsAllAtOnce() {
 void LineWrapIndexTest::linesAroundAWrap() {
     TrafficLog log;
     log.append("abcdefg", TrafficLog::Direction::Received, 0);
+    MonitorText monitorText(log);
+    monitorText.update();
     LineWrapIndex index;
     index.setAdvances(testAdvances());
-    index.wrap(log, 6);
+    index.wrap(monitorText, 6);
 
     // Lines "abc", "def", "g": the offset where a line wraps belongs to the next line.
     QCOMPARE(index.lineOf(0), 0);
@@ -123,22 +140,26 @@ void LineWrapIndexTest::linesAroundAWrap() {
 void LineWrapIndexTest::rewrappingAndClearing() {
     TrafficLog log;
     log.append("abcdefgh", TrafficLog::Direction::Received, 0);
+    MonitorText monitorText(log);
+    monitorText.update();
     LineWrapIndex index;
     index.setAdvances(testAdvances());
-    index.wrap(log, 6);
+    index.wrap(monitorText, 6);
     QCOMPARE(index.lineCount(), 3);
 
-    index.wrap(log, 10);
+    index.wrap(monitorText, 10);
     QCOMPARE(starts(index), (QList<qint64>{0, 5}));
     QCOMPARE(index.width(), 10);
 
+    monitorText.clear();
     log.clear();
     index.clear();
     QCOMPARE(starts(index), QList<qint64>{0});
     QCOMPARE(index.lastLineWidth(), 0);
     // The width stays: what comes next wraps at it.
     log.append("abcdefgh", TrafficLog::Direction::Received, 0);
-    index.extend(log);
+    monitorText.update();
+    index.extend(monitorText);
     QCOMPARE(starts(index), (QList<qint64>{0, 5}));
 }
 

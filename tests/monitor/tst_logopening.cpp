@@ -38,7 +38,7 @@ private:
 
 void LogOpeningTest::aSavedJournalOpensAsItWasRecorded() {
     recordSomeTraffic();
-    const QStringList recorded = trafficLogRuns(pane()->log());
+    const QStringList recorded = trafficLogRuns(trafficDisplay().log());
     const QString textRecorded = shownText(pane());
     chooseView("actionViewHex");
     const QStringList hexRecorded = shownRows();
@@ -55,7 +55,7 @@ void LogOpeningTest::aSavedJournalOpensAsItWasRecorded() {
     QCOMPARE(fixture_->fileChooser.lastTitle, QStringLiteral("Открыть журнал"));
     QCOMPARE(fixture_->fileChooser.lastFilter, journalFileFilters());
     QCOMPARE(fixture_->notifier.messages, QStringList());
-    QCOMPARE(trafficLogRuns(pane()->log()), recorded);
+    QCOMPARE(trafficLogRuns(trafficDisplay().log()), recorded);
     QCOMPARE(caption(), lineCaption + QStringLiteral(" - shift.pcapng"));
     // Stopped as by Stop: what the line brings now stays out of the journal.
     QVERIFY(!running());
@@ -85,7 +85,7 @@ void LogOpeningTest::theCaptionNamesTheJournalUntilTheLineIsShownAgain() {
     const QString path = writeFile(QStringLiteral("door 2.bin"), "door");
     open(path);
     QCOMPARE(caption(), lineCaption + QStringLiteral(" - door 2.bin"));
-    QCOMPARE(pane()->log().bytes(0, 100), QByteArray("door"));
+    QCOMPARE(trafficDisplay().log().bytes(0, 100), QByteArray("door"));
     // Sending while the journal is shown adds to it, and it is still the journal.
     click("sendTextButton");
     QCOMPARE(caption(), lineCaption + QStringLiteral(" - door 2.bin"));
@@ -136,7 +136,7 @@ void LogOpeningTest::aRefusedFileLeavesThePaneAsItWas() {
 
     recordSomeTraffic();
     chooseView("actionViewHex");
-    const QStringList held = trafficLogRuns(pane()->log());
+    const QStringList held = trafficLogRuns(trafficDisplay().log());
     const QStringList rows = shownRows();
     const QString lineCaption = caption();
     const QString path = files_->filePath(name);
@@ -153,12 +153,12 @@ void LogOpeningTest::aRefusedFileLeavesThePaneAsItWas() {
             fixture_->notifier.messages,
             QStringList{QStringLiteral("Журнал не загружен из файла %1: %2").arg(path, reason)});
     }
-    QCOMPARE(trafficLogRuns(pane()->log()), held);
+    QCOMPARE(trafficLogRuns(trafficDisplay().log()), held);
     QCOMPARE(shownRows(), rows);
     QCOMPARE(caption(), lineCaption);
     QVERIFY(running());
     receive("on");
-    QCOMPARE(pane()->log().bytes(pane()->log().size() - 2, pane()->log().size()), QByteArray("on"));
+    QCOMPARE(trafficDisplay().log().bytes(trafficDisplay().log().size() - 2, trafficDisplay().log().size()), QByteArray("on"));
 }
 
 QTEST_MAIN(LogOpeningTest)

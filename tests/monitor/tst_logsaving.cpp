@@ -77,7 +77,7 @@ void LogSavingTest::saveLog() {
         QCOMPARE(file.readAll(), saved);
     }
     // Saving changes nothing held or shown.
-    QCOMPARE(pane()->log().bytes(0, 100), QByteArray("ab\x00\xFF", 4) + "+?");
+    QCOMPARE(trafficDisplay().log().bytes(0, 100), QByteArray("ab\x00\xFF", 4) + "+?");
     QCOMPARE(shownRows(), rowsBefore);
 }
 

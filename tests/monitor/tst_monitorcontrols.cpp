@@ -156,7 +156,7 @@ void MonitorControlsTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
         }
     }
     fixture_->find<QAction>(qPrintable(view))->trigger();
-    const TrafficLog& log = pane()->log();
+    const TrafficLog& log = trafficDisplay().log();
     const qint64 heldAtTheClick = log.size();
     // What the file must hold: the bytes, or the rows as the view shows them.
     QByteArray atTheClick;

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void writesTheJournalsBlocks_data();
     void writesTheJournalsBlocks();
     void readsBackWhatWasWritten();
+    void programsExchangesHaveAnInterfaceOfTheirOwn();
     void readsWhatOtherToolsWrite_data();
     void readsWhatOtherToolsWrite();
     void refusesDamagedAndForeignFiles_data();
@@ -142,7 +143,8 @@ void PcapngJournalTest::readsBackWhatWasWritten() {
         for (int j = 0; j < 1 + (i * 7919) % 3001; ++j) {
             run += char((i * 31 + j) & 0xFF);
         }
-        written.append(run, i % 3 ? Direction::Received : Direction::Sent, Time + i * 1000);
+        written.append(run, i % 3 ? Direction::Received : Direction::Sent, Time + i * 1000,
+                       i % 5 == 4 ? TrafficLog::Origin::Program : TrafficLog::Origin::Monitor);
     }
     QBuffer out;
     out.open(QIODevice::WriteOnly);
@@ -152,6 +154,37 @@ void PcapngJournalTest::readsBackWhatWasWritten() {
     QCOMPARE(read.size(), written.size());
     QCOMPARE(read.bytes(0, read.size()), written.bytes(0, written.size()));
     QCOMPARE(trafficLogRuns(read), trafficLogRuns(written));
+}
+
+void PcapngJournalTest::programsExchangesHaveAnInterfaceOfTheirOwn() {
+    TrafficLog log;
+    log.append("a", Direction::Received, Time);
+    log.append("b", Direction::Sent, Time, TrafficLog::Origin::Program);
+    log.append("c", Direction::Received, Time, TrafficLog::Origin::Program);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QVERIFY(writePcapng(log, {QStringLiteral("Kalvor"), QStringLiteral("COM1")}, out));
+
+    const QByteArray data = out.data();
+    // The second interface comes right before the first packet that needs it.
+    const QByteArray programInterface = hex("01000000 4C000000"
+                                            "9400 0000 00000000"
+                                            "0200 0400 434F4D31"  // if_name "COM1"
+                                            "0300 1F00") +
+                                        QStringLiteral("обмены программы").toUtf8() +
+                                        hex("00"
+                                            "0900 0100 03000000"
+                                            "0000 0000"
+                                            "4C000000");
+    const qsizetype firstPacket = data.indexOf(hex("06000000"));
+    const qsizetype secondPacket = data.indexOf(hex("06000000"), firstPacket + 1);
+    QCOMPARE(data.indexOf(programInterface), secondPacket - programInterface.size());
+    QCOMPARE(data.mid(secondPacket + 8, 4), hex("01000000"));  // on interface 1
+    QCOMPARE(data.count(hex("01000000 4C000000")), 1);
+
+    TrafficLog read;
+    QCOMPARE(readPcapng(data, read), QString());
+    QCOMPARE(trafficLogRuns(read), trafficLogRuns(log));
 }
 
 void PcapngJournalTest::readsWhatOtherToolsWrite_data() {

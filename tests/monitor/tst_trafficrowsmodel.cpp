@@ -123,8 +123,8 @@ FrameFilter errorsOnly(FrameFilter filter = {}) {
 // A model as the pane has it, with names for the inks in place of colours.
 struct Table {
     explicit Table(const TrafficLog& log, TrafficView view = TrafficView::Frames) : model(log) {
-        model.setInkColours(
-            {QStringLiteral("black"), QStringLiteral("red"), QStringLiteral("grey")});
+        model.setInkColours({QStringLiteral("black"), QStringLiteral("red"), QStringLiteral("grey"),
+                             QStringLiteral("blue"), QStringLiteral("magenta")});
         model.setView(view);
     }
     TrafficRowsModel model;

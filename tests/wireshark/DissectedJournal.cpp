@@ -14,8 +14,20 @@ constexpr char Aggregator = '\x1F';
 
 const QStringList Fields = {"frame.number",     "frame.time_epoch",      "kalvor.first_packet",
                             "kalvor.direction", "kalvor.kind",           "kalvor.check",
-                            "kalvor.row",       "kalvor.continues_from", "kalvor.index"};
-enum Column { Number, Time, FirstPacket, Direction, Kind, Check, Row, ContinuesFrom, Index };
+                            "kalvor.row",       "kalvor.continues_from", "kalvor.index",
+                            "kalvor.program"};
+enum Column {
+    Number,
+    Time,
+    FirstPacket,
+    Direction,
+    Kind,
+    Check,
+    Row,
+    ContinuesFrom,
+    Index,
+    Program
+};
 
 // A row's index: the hex pair and its character, if it has one.
 const QRegularExpression IndexField(QStringLiteral("^([0-9A-F]{2})( '.')?$"));
@@ -99,15 +111,17 @@ QString DissectedJournal::dissect(const QString& journal, Passes passes) {
         const QStringList kinds = values(Kind);
         const QStringList checks = values(Check);
         const QStringList rows = values(Row);
-        for (const QStringList& list : {firstPackets, directions, kinds, checks}) {
+        const QStringList programs = values(Program);
+        for (const QStringList& list : {firstPackets, directions, kinds, checks, programs}) {
             if (list.size() != rows.size()) {
                 return QStringLiteral("a field missing from a frame: ") + line;
             }
         }
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            frames.append({packet, firstPackets[i].toLongLong(),
-                           qRound64(columns[Time].toDouble() * 1000), directions[i], kinds[i],
-                           checks[i], rows[i]});
+            frames.append(
+                {packet, firstPackets[i].toLongLong(), qRound64(columns[Time].toDouble() * 1000),
+                 directions[i], kinds[i], checks[i], rows[i],
+                 programs[i] == QLatin1String("1") || programs[i] == QLatin1String("True")});
         }
     }
     return {};

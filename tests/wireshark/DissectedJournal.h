@@ -11,8 +11,9 @@ struct DissectedFrame {
     qint64 timeMs = 0;       // the time of the packet it is shown in
     QString direction;       // "sent" or "received"
     QString kind;
-    QString check;  // "good", "bad", "missing" or "none"
-    QString row;    // as the frames view writes it after the direction
+    QString check;         // "good", "bad", "missing" or "none"
+    QString row;           // as the frames view writes it after the direction
+    bool program = false;  // one of the program's own exchanges
 
     // The frames view's row: the time, the direction's arrow, the rest.
     QString viewRow() const;

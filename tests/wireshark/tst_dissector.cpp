@@ -89,14 +89,20 @@ bool fieldsSayWhatRowsSay(const DissectedJournal& journal) {
     return !QTest::currentTestFailed();
 }
 
-// Runs marked '>' for sent and '<' for received, a tenth of a second apart from 10:00 local time.
+// Runs marked '>' for sent and '<' for received, after a 'p' for the program's own exchanges, a
+// tenth of a second apart from 10:00 local time.
 void append(TrafficLog& log, const QByteArrayList& runs) {
     const qint64 start = QDateTime(QDate(2026, 12, 13), QTime(10, 0)).toMSecsSinceEpoch();
-    for (const QByteArray& run : runs) {
+    for (QByteArray run : runs) {
+        const bool program = run.startsWith('p');
+        if (program) {
+            run.remove(0, 1);
+        }
         log.append(
             run.mid(1),
             run.startsWith('>') ? TrafficLog::Direction::Sent : TrafficLog::Direction::Received,
-            start + 100 * log.runCount());
+            start + 100 * log.runCount(),
+            program ? TrafficLog::Origin::Program : TrafficLog::Origin::Monitor);
     }
 }
 
@@ -236,6 +242,13 @@ void DissectorTest::framesAsTheFramesViewShowsThem_data() {
     QTest::newRow("the direction changes mid-frame") << QByteArrayList{
         sent(QByteArray(4, '\xFF') + "HH$$10"), received("$?"), sent(QByteArray(4, '\xFF') + "H"),
         received("H:0A1"), sent(frames::restart('H').chopped(1))};
+    QTest::newRow("the program's exchange amid the monitor's frame")
+        << QByteArrayList{sent(QByteArray(4, '\xFF') + "HH$$10"),
+                          'p' + sent(frames::command('G', "+")),
+                          'p' + received("$?"),
+                          sent("11?"),
+                          received("H:0A1"),
+                          'p' + received("?3")};
     QTest::newRow("a long preamble")
         << QByteArrayList{received(QByteArray(40, '\xFF')), received(frames::restart('H').mid(4))};
     QTest::newRow("a command whose '?' never comes")
@@ -261,16 +274,21 @@ void DissectorTest::framesAsTheFramesViewShowsThem() {
     const QString error = journal.dissect(path, Passes::Two);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QStringList dissected;
+    QList<bool> dissectedPrograms;
     for (const DissectedFrame& frame : journal.frames) {
         dissected << frame.viewRow();
+        dissectedPrograms << frame.program;
     }
     QVERIFY(fieldsSayWhatRowsSay(journal));
     const FrameRows rows(log);
     QStringList shown;
+    QList<bool> shownPrograms;
     for (qint64 row = 0; row < rows.rowCount(); ++row) {
         shown << rows.row(row).text;
+        shownPrograms << rows.tag(row).program;
     }
     QCOMPARE(dissected, shown);
+    QCOMPARE(dissectedPrograms, shownPrograms);
 }
 
 QTEST_GUILESS_MAIN(DissectorTest)
