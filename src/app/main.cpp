@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "monitor/TrafficMemory.h"
 #include "protocol/Cp1251.h"
 #include "serial/PortLineDevice.h"
 #include "serial/QtClock.h"
@@ -76,6 +77,9 @@ int main(int argc, char* argv[]) {
                                   portDevice.isEmpty() ? std::nullopt
                                                        : std::optional(kalvor::PortStore::RunDevice{
                                                              QStringLiteral("COM1"), portDevice}));
+    // What the monitor holds beyond the limit waits in the cache folder.
+    kalvor::TrafficMemory::setLimit(kalvor::loadTrafficMemoryLimit());
+    kalvor::TrafficMemory::removeStaleFiles();
     kalvor::QtClock clock;
     kalvor::PortLineDevice line{store};
     kalvor::MessageBoxNotifier notifier;

@@ -613,7 +613,7 @@ struct FrameRows::Described {
 FrameRows::Described FrameRows::describe(qint64 index) const {
     const qint64 checkpoint = index / CheckpointInterval;
     qint64 at = checkpoint * CheckpointInterval;
-    Place place = checkpoints_[std::size_t(checkpoint)];
+    Place place = checkpoints_[checkpoint];
     qint64 run = -1;
     if (cursorRow_ >= at && cursorRow_ <= index) {
         at = cursorRow_;
@@ -708,9 +708,8 @@ qint64 FrameRows::update() {
     }
     seenSize_ = log().size();
     const qint64 firstChanged = settledRows_;
-    checkpoints_.resize(std::min<std::size_t>(checkpoints_.size(),
-                                              std::size_t(firstChanged / CheckpointInterval) + 1));
-    tags_.resize(std::size_t(firstChanged));
+    checkpoints_.truncate(firstChanged / CheckpointInterval + 1);
+    tags_.truncate(firstChanged);
     if (cursorRow_ > firstChanged) {
         cursorRow_ = -1;
     }
@@ -720,9 +719,7 @@ qint64 FrameRows::update() {
 
 void FrameRows::rebuild() {
     checkpoints_.clear();
-    checkpoints_.shrink_to_fit();
     tags_.clear();
-    tags_.shrink_to_fit();
     indicesSeen_.reset();
     cursorRow_ = -1;
     seenSize_ = log().size();
@@ -735,8 +732,7 @@ void FrameRows::count(Place place, qint64 row) {
     settledRows_ = row;
     settledEnd_ = place;
     while (place.offset < seenSize_) {
-        if (row % CheckpointInterval == 0 &&
-            std::size_t(row / CheckpointInterval) == checkpoints_.size()) {
+        if (row % CheckpointInterval == 0 && row / CheckpointInterval == checkpoints_.size()) {
             checkpoints_.push_back(place);
         }
         cutter.forgetEnd();

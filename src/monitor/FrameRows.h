@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/SpillableBlocks.h"
 #include "monitor/TrafficRows.h"
 
 #include <bitset>
@@ -56,7 +57,7 @@ public:
     std::vector<Column> columns() const override;
     std::vector<Cell> cells(qint64 index) const override;
 
-    const Tag& tag(qint64 index) const { return tags_[std::size_t(index)]; }
+    const Tag& tag(qint64 index) const { return tags_[index]; }
     // The indices frames have carried since the last rebuild.
     const std::bitset<256>& indicesSeen() const { return indicesSeen_; }
 
@@ -80,8 +81,9 @@ private:
     void count(Place place, qint64 row);
     QString timeText(qint64 timeMs) const;
 
-    std::vector<Place> checkpoints_;  // of rows 0, CheckpointInterval, 2 * CheckpointInterval...
-    std::vector<Tag> tags_;           // one for each row
+    // Of rows 0, CheckpointInterval, 2 * CheckpointInterval...
+    SpillableBlocks<Place, 12> checkpoints_;
+    SpillableBlocks<Tag, 15> tags_;  // one for each row
     std::bitset<256> indicesSeen_;
     qint64 rowCount_ = 0;
     qint64 seenSize_ = 0;  // the log's size at the last update

@@ -5,10 +5,7 @@
 namespace kalvor {
 
 void LineWrapIndex::wrap(const MonitorText& text, qint64 width) {
-    lineStarts_.clear();
-    lineStarts_.push_back(0);
-    wrappedSize_ = 0;
-    lastLineWidth_ = 0;
+    clear();
     width_ = width;
     extend(text);
 }
@@ -34,8 +31,8 @@ void LineWrapIndex::extend(const MonitorText& text) {
 }
 
 void LineWrapIndex::clear() {
-    lineStarts_ = {0};
-    lineStarts_.shrink_to_fit();
+    lineStarts_.clear();
+    lineStarts_.push_back(0);
     wrappedSize_ = 0;
     lastLineWidth_ = 0;
 }
@@ -45,8 +42,9 @@ qint64 LineWrapIndex::lineEnd(qint64 line) const {
 }
 
 qint64 LineWrapIndex::lineOf(qint64 offset) const {
-    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    return std::max<qint64>(0, qint64(after - lineStarts_.begin()) - 1);
+    const qint64 after =
+        lineStarts_.partitionPoint([offset](qint64 start) { return start <= offset; });
+    return std::max<qint64>(0, after - 1);
 }
 
 }  // namespace kalvor

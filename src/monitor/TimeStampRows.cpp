@@ -10,9 +10,9 @@ TimeStampRows::TimeStampRows(const TrafficLog& log, qint64 bytesPerRow)
 }
 
 TimeStampRows::Place TimeStampRows::place(qint64 index) const {
-    const auto after = std::upper_bound(rowsBefore_.begin(), rowsBefore_.end(), index);
-    const qint64 run = qint64(after - rowsBefore_.begin()) - 1;
-    const qint64 part = index - rowsBefore_[std::size_t(run)];
+    const qint64 run =
+        rowsBefore_.partitionPoint([index](qint64 rows) { return rows <= index; }) - 1;
+    const qint64 part = index - rowsBefore_[run];
     const qint64 from = log().run(run).start + part * bytesPerRow_;
     return {run, from, std::min(from + bytesPerRow_, log().runEnd(run)), part == 0};
 }
@@ -61,12 +61,12 @@ std::vector<TrafficRows::Cell> TimeStampRows::cells(qint64 index) const {
 }
 
 qint64 TimeStampRows::update() {
-    if (log().size() < seenSize_ || log().runCount() < qint64(rowsBefore_.size()) - 1) {
+    if (log().size() < seenSize_ || log().runCount() < rowsBefore_.size() - 1) {
         rebuild();
         return 0;
     }
     const qint64 firstChanged = rowCount();
-    for (qint64 run = qint64(rowsBefore_.size()) - 1; run < log().runCount(); ++run) {
+    for (qint64 run = rowsBefore_.size() - 1; run < log().runCount(); ++run) {
         rowsBefore_.push_back(rowsBefore_.back() + rowsOf(run));
     }
     seenSize_ = log().size();
@@ -74,8 +74,8 @@ qint64 TimeStampRows::update() {
 }
 
 void TimeStampRows::rebuild() {
-    rowsBefore_.assign(1, 0);
-    rowsBefore_.shrink_to_fit();
+    rowsBefore_.clear();
+    rowsBefore_.push_back(0);
     seenSize_ = 0;
     update();
 }

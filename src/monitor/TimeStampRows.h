@@ -1,8 +1,7 @@
 #pragma once
 
+#include "monitor/SpillableBlocks.h"
 #include "monitor/TrafficRows.h"
-
-#include <vector>
 
 namespace kalvor {
 
@@ -36,7 +35,7 @@ private:
 
     const qint64 bytesPerRow_;
     // The rows of the runs before each run, and the rows of them all at the end.
-    std::vector<qint64> rowsBefore_{0};
+    SpillableBlocks<qint64, 13> rowsBefore_;
     qint64 seenSize_ = 0;
 };
 

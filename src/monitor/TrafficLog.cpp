@@ -7,39 +7,6 @@
 
 namespace kalvor {
 
-template <class T, int Shift>
-std::span<const T> TrafficLog::Blocks<T, Shift>::piece(qint64 from, qint64 to) const {
-    to = std::min(to, size_);
-    if (from < 0 || from >= to) {
-        return {};
-    }
-    const qint64 inBlock = from & (BlockSize - 1);
-    const qint64 length = std::min(to - from, BlockSize - inBlock);
-    return {blocks_[std::size_t(from >> Shift)].get() + inBlock, std::size_t(length)};
-}
-
-template <class T, int Shift>
-void TrafficLog::Blocks<T, Shift>::append(std::span<const T> items) {
-    while (!items.empty()) {
-        const qint64 inBlock = size_ & (BlockSize - 1);
-        if (inBlock == 0 && std::size_t(size_ >> Shift) == blocks_.size()) {
-            // Left uninitialised: a block's pages cost memory only once items are written there.
-            blocks_.push_back(std::shared_ptr<T[]>(new T[BlockSize]));
-        }
-        const std::size_t length = std::size_t(std::min(qint64(items.size()), BlockSize - inBlock));
-        std::copy_n(items.begin(), length, blocks_.back().get() + inBlock);
-        items = items.subspan(length);
-        size_ += qint64(length);
-    }
-}
-
-template <class T, int Shift>
-void TrafficLog::Blocks<T, Shift>::clear() {
-    blocks_.clear();
-    blocks_.shrink_to_fit();
-    size_ = 0;
-}
-
 std::shared_ptr<const TrafficLog> TrafficLog::snapshot() const {
     return std::shared_ptr<const TrafficLog>(new TrafficLog(*this));
 }
@@ -78,17 +45,7 @@ qint64 TrafficLog::runAt(qint64 offset) const {
         return -1;
     }
     // The first run that starts after `offset`: the one before it holds the byte.
-    qint64 low = 0;
-    qint64 high = runCount();
-    while (low < high) {
-        const qint64 middle = low + (high - low) / 2;
-        if (run(middle).start <= offset) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return low - 1;
+    return runs_.partitionPoint([offset](const Run& run) { return run.start <= offset; }) - 1;
 }
 
 void TrafficLog::append(QByteArrayView bytes, Direction direction, qint64 timeMs, Origin origin) {
@@ -103,6 +60,12 @@ void TrafficLog::append(QByteArrayView bytes, Direction direction, qint64 timeMs
 void TrafficLog::clear() {
     bytes_.clear();
     runs_.clear();
+}
+
+void TrafficLog::waitUntilWritten() {
+    TrafficMemory::waitForWriter();
+    bytes_.takeWritten();
+    runs_.takeWritten();
 }
 
 void TrafficLog::swap(TrafficLog& other) noexcept {

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "monitor/SpillableBlocks.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <vector>
 
 namespace kalvor {
 
 // Everything the monitor pane shows since it was last emptied: the bytes themselves, one byte
 // each, and the runs they came in (a tick's bytes, an echo), which way each went and when.
-// Appending never moves what is held, so it costs the same at a kilobyte or at gigabytes.
+// Appending never moves what is held, so it costs the same at a kilobyte or at gigabytes; what
+// is older than TrafficMemory's limit allows is read from the cache folder. What a read gives
+// stays valid until the log changes.
 class TrafficLog {
 public:
     enum class Direction : std::uint8_t { Received, Sent };
@@ -58,32 +60,15 @@ public:
     // Trades what is held with `other`, copying nothing.
     void swap(TrafficLog& other) noexcept;
 
+    // Waits until the writer has put on the disk what it was given, and reads it from there.
+    // For tests and benches.
+    void waitUntilWritten();
+
 private:
     TrafficLog(const TrafficLog&) = default;
 
-    // Items in blocks of 2^Shift that never move once written. A copy shares the blocks: it
-    // reads only the items it counts, and the original writes only after those.
-    template <class T, int Shift>
-    class Blocks {
-    public:
-        qint64 size() const { return size_; }
-        const T& operator[](qint64 index) const {
-            return blocks_[std::size_t(index >> Shift)][index & (BlockSize - 1)];
-        }
-        // The items from `from` on that lie together, up to `to` at most.
-        std::span<const T> piece(qint64 from, qint64 to) const;
-        void append(std::span<const T> items);
-        void clear();
-
-    private:
-        static constexpr qint64 BlockSize = qint64(1) << Shift;
-
-        std::vector<std::shared_ptr<T[]>> blocks_;
-        qint64 size_ = 0;
-    };
-
-    Blocks<std::uint8_t, 16> bytes_;
-    Blocks<Run, 12> runs_;
+    SpillableBlocks<std::uint8_t, 16> bytes_;
+    SpillableBlocks<Run, 12> runs_;
 };
 
 }  // namespace kalvor
