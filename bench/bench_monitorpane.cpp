@@ -220,7 +220,7 @@ int main(int argc, char* argv[]) {
         window.repaint();
         QApplication::processEvents();
         const double changeMs = double(changeTimer.nsecsElapsed()) / 1e6;
-        const qint64 rows = rowsModel.rowCount();
+        const qint64 rows = rowsModel.shownRowCount();
         stepFigures.push_back({changeMs, measureTicks(monitor, traffic, MeasuredTicks / 5), rows});
     }
     const qint64 residentAfterViews = residentBytes();
