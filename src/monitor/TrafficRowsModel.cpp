@@ -70,6 +70,7 @@ void TrafficRowsModel::resetAtEnd() {
     count_ = int(shownCount_ - windowStart_);
     endResetModel();
     Q_EMIT shownRowCountChanged();
+    Q_EMIT restartedAtEnd();
 }
 
 void TrafficRowsModel::moveWindow(qint64 first) {

@@ -81,6 +81,8 @@ public:
 Q_SIGNALS:
     // The whole view's rows changed in number, whether or not the table's did.
     void shownRowCountChanged();
+    // The table starts afresh with the window at the end: another view, filter or log.
+    void restartedAtEnd();
 
 private:
     bool filtersFrames() const { return !frameFilter_.showsAll(); }

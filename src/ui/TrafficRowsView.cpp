@@ -125,33 +125,55 @@ TrafficRowsView::TrafficRowsView(QWidget* parent)
         noteWhereShown();
         updateSideBar();
     });
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TrafficRowsView::updateSideBar);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        // Laid out afresh, e.g. at a new size, the view stays at the end it follows.
+        if (followEnd_) {
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        }
+        updateSideBar();
+    });
     connect(sideBar_, &QScrollBar::valueChanged, this,
             [this](int position) { scrollToRow(scrolledRow(position, lastTopRow())); });
     fitToFont();
 }
 
 void TrafficRowsView::setRowsModel(TrafficRowsModel* model) {
+    if (model_ != nullptr) {
+        disconnect(model_, nullptr, this, nullptr);
+    }
     model_ = model;
+    if (model != nullptr) {
+        // Connected ahead of the table's own handlers, which move its bar while the rows change:
+        // where the bar stands then says nothing of where the user left the view.
+        const auto changing = [this] { modelChanging_ = true; };
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+    }
     setModel(model);
     if (model == nullptr) {
         return;
     }
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { modelChanging_ = false; });
+    // New rows, or a window that jumped to new ones, keep the end in view while it is followed.
+    const auto changed = [this] {
+        modelChanging_ = false;
         if (followEnd_) {
             scrollToBottom();
         }
-    });
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
     connect(model, &TrafficRowsModel::shownRowCountChanged, this, &TrafficRowsView::updateSideBar);
-    // A new view or an emptied log starts at the end.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        fitColumns();
-        followEnd_ = true;
-        model_->setWindowFollowsEnd(true);
-        scrollToBottom();
-        updateSideBar();
-    });
+    connect(model, &TrafficRowsModel::restartedAtEnd, this, &TrafficRowsView::startAtEnd);
+    startAtEnd();
+}
+
+void TrafficRowsView::startAtEnd() {
     fitColumns();
+    followEnd_ = true;
+    model_->setWindowFollowsEnd(true);
+    scrollToBottom();
     updateSideBar();
 }
 
@@ -161,6 +183,9 @@ bool TrafficRowsView::showsEnd() const {
 }
 
 void TrafficRowsView::noteWhereShown() {
+    if (modelChanging_) {
+        return;
+    }
     followEnd_ = showsEnd();
     if (model_ != nullptr) {
         model_->setWindowFollowsEnd(followEnd_);
@@ -186,9 +211,15 @@ int TrafficRowsView::windowMargin() const {
 void TrafficRowsView::scrollTableTo(int row) {
     // The table learns of the window's new rows when it next lays itself out: now.
     updateGeometries();
-    verticalScrollBar()->setValue(row);
-    // The rows under the top may have changed while the bar's value did not.
-    verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(row);
+    // The rows under the top may have changed while the bar's value did not; at the end the last
+    // row is flush with the bottom, as the table puts it.
+    if (bar->maximum() > 0 && bar->value() == bar->maximum()) {
+        verticalHeader()->setOffsetToLastSection();
+    } else {
+        verticalHeader()->setOffsetToSectionPosition(bar->value());
+    }
     viewport()->update();
 }
 
@@ -313,6 +344,9 @@ void TrafficRowsView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+    // The window may have moved while the table's top row kept its number.
+    noteWhereShown();
+    updateSideBar();
 }
 
 void TrafficRowsView::contextMenuEvent(QContextMenuEvent* event) {

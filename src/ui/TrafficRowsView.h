@@ -54,6 +54,8 @@ private:
     void fitToFont();
     // Columns as wide as their usual text.
     void fitColumns();
+    // A new model, a new view or an emptied log starts at the end.
+    void startAtEnd();
     bool showsEnd() const;
     // Whether the traffic that comes moves the rows shown, as the user last left them.
     void noteWhereShown();
@@ -72,7 +74,7 @@ private:
 
     TrafficRowsModel* model_ = nullptr;
     QScrollBar* sideBar_;
-    bool updatingSideBar_ = false;
+    bool modelChanging_ = false;
     bool followEnd_ = true;
 };
 
