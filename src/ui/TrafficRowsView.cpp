@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace kalvor {
 
@@ -143,12 +144,22 @@ void TrafficRowsView::setRowsModel(TrafficRowsModel* model) {
     }
     model_ = model;
     if (model != nullptr) {
-        // Connected ahead of the table's own handlers, which move its bar while the rows change:
-        // where the bar stands then says nothing of where the user left the view.
-        const auto changing = [this] { modelChanging_ = true; };
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
-        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+        // Connected ahead of the table's own handlers, which move its bar while the rows change
+        // (where the bar stands then says nothing of where the user left the view) and move the
+        // cursor off rows that go to the window's first row.
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) {
+                    modelChanging_ = true;
+                    const QModelIndex current = currentIndex();
+                    cursorLost_ = cursorLost_ || (current.isValid() && current.row() >= first &&
+                                                  current.row() <= last);
+                });
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this] { modelChanging_ = true; });
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            modelChanging_ = true;
+            cursorLost_ = true;
+        });
     }
     setModel(model);
     if (model == nullptr) {
@@ -302,14 +313,21 @@ QModelIndex TrafficRowsView::moveCursor(CursorAction action, Qt::KeyboardModifie
     if (model_ == nullptr) {
         return QTableView::moveCursor(action, modifiers);
     }
+    const bool cursorLost = std::exchange(cursorLost_, false);
     if (action == MoveHome || action == MoveEnd) {
         const bool home = action == MoveHome;
         model_->moveWindow(home ? 0 : model_->shownRowCount());
+        cursorLost_ = false;
         updateGeometries();
         return model_->index(home ? 0 : model_->rowCount() - 1, 0);
     }
-    // A step or a page from near the window's edge finds its rows in the window.
+    // The cursor went with the rows a jump of the window left behind: it starts again where the
+    // user looks, not at the window's first row.
+    if (cursorLost && model_->rowCount() > 0) {
+        return model_->index(std::max(0, rowAt(0)), 0);
+    }
     const QModelIndex current = currentIndex();
+    // A step or a page from near the window's edge finds its rows in the window.
     const int margin = windowMargin();
     if (current.isValid() &&
         ((current.row() < margin && model_->windowStart() > 0) ||
@@ -317,6 +335,11 @@ QModelIndex TrafficRowsView::moveCursor(CursorAction action, Qt::KeyboardModifie
         centreWindowOn(model_->windowStart() + current.row());
     }
     return QTableView::moveCursor(action, modifiers);
+}
+
+void TrafficRowsView::mousePressEvent(QMouseEvent* event) {
+    cursorLost_ = false;
+    QTableView::mousePressEvent(event);
 }
 
 void TrafficRowsView::wheelEvent(QWheelEvent* event) {

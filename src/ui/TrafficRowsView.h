@@ -43,6 +43,7 @@ public:
 protected:
     // Home and End go to the first and the last row of the whole view.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +76,7 @@ private:
     TrafficRowsModel* model_ = nullptr;
     QScrollBar* sideBar_;
     bool modelChanging_ = false;
+    bool cursorLost_ = false;  // its row left the window since the user last placed it
     bool followEnd_ = true;
 };
 

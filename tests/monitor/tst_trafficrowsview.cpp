@@ -200,6 +200,9 @@ void TrafficRowsViewTest::pagesAndTheWheelGoOnPastTheWindow() {
     pane.wheel(-15);
     QCOMPARE(pane.topRow(), qint64(25 * perNotch));
     QCOMPARE(qint64(pane.sideBar()->value()), pane.topRow());
+    // The cursor was left far behind: the keys take it up where the view is.
+    pane.press(Qt::Key_Down);
+    QCOMPARE(pane.currentRow(), pane.topRow());
 }
 
 void TrafficRowsViewTest::theEndIsFollowedAcrossSlidesUnlessScrolledBack() {
