@@ -1,9 +1,9 @@
 // How the line monitor copes with a long shift: the CPU time the pane takes to take in 10 MB of
 // received traffic tick by tick at the line's pace, how long one tick takes once the pane holds
 // 1, 10 and 50 MB, the memory the process holds at 50 MB, and how long switching to each view
-// of the 50 MB and changing the frames view's filter take. The program runs as main() builds
-// it, on the simulated line, with its window shown, so every tick's layout and painting are
-// counted.
+// of the 50 MB, changing the frames view's filter and scrolling it from end to end take. The
+// program runs as main() builds it, on the simulated line, with its window shown, so every tick's
+// layout and painting are counted.
 #include "BenchSetUp.h"
 #include "ScriptedFileChooser.h"
 #include "Timing.h"
@@ -14,6 +14,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MonitorControls.h"
 #include "ui/TrafficDisplay.h"
+#include "ui/TrafficRowsView.h"
 #include "ui/TrafficTextWidget.h"
 
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -180,6 +182,8 @@ int main(int argc, char* argv[]) {
     // and a tick's cost after each.
     TrafficDisplay& pane = window.monitorControls().display();
     TrafficRowsModel& rowsModel = pane.rowsModel();
+    const TrafficRowsView& rowsView = pane.rowsView();
+    QScrollBar& rowsBar = *rowsView.findChild<QScrollBar*>(QStringLiteral("rowsScrollBar"));
     const auto filtered = [&rowsModel](auto change) {
         return [&rowsModel, change] {
             FrameFilter filter = rowsModel.frameFilter();
@@ -195,6 +199,7 @@ int main(int argc, char* argv[]) {
         double changeMs;
         TickTimes ticks;
         qint64 rows;
+        qint64 topRow;  // the row at the top of the table, before the ticks
     };
     std::vector<Step> steps{
         {"hex view", [&pane] { pane.setView(TrafficView::Hex); }},
@@ -210,6 +215,11 @@ int main(int argc, char* argv[]) {
              f.setShowsKind(FrameRows::Kind::SensorPacket, false);
          })},
         {"filter: off", filtered([](FrameFilter& f) { f = FrameFilter(); })},
+        // The traffic goes on below rows the user scrolled back to, then the view follows again.
+        {"frames scrolled to the first row",
+         [&rowsBar] { rowsBar.triggerAction(QAbstractSlider::SliderToMinimum); }},
+        {"frames scrolled back to the end",
+         [&rowsBar] { rowsBar.triggerAction(QAbstractSlider::SliderToMaximum); }},
         {"text view", [&pane] { pane.setView(TrafficView::Text); }},
     };
     std::vector<StepFigures> stepFigures;
@@ -220,8 +230,10 @@ int main(int argc, char* argv[]) {
         window.repaint();
         QApplication::processEvents();
         const double changeMs = double(changeTimer.nsecsElapsed()) / 1e6;
-        const qint64 rows = rowsModel.rowCount();
-        stepFigures.push_back({changeMs, measureTicks(monitor, traffic, MeasuredTicks / 5), rows});
+        const qint64 rows = rowsModel.shownRowCount();
+        const qint64 topRow = rowsView.topRow();
+        stepFigures.push_back(
+            {changeMs, measureTicks(monitor, traffic, MeasuredTicks / 5), rows, topRow});
     }
     const qint64 residentAfterViews = residentBytes();
 
@@ -243,13 +255,13 @@ int main(int argc, char* argv[]) {
         held / 1e6, double(residentAfter) / 1e6, double(residentBefore) / 1e6);
     std::printf("grown by %.2f bytes per byte held; bound 3 bytes per byte + 60 MB = %.1f MB\n",
                 double(residentAfter - residentBefore) / held, (3 * held + 60e6) / 1e6);
-    std::printf("\n%-34s %12s %12s %12s %12s\n", "views and filters at 50 MB", "change, ms",
-                "tick median", "tick worst", "rows");
+    std::printf("\n%-34s %12s %12s %12s %12s %12s\n", "views and filters at 50 MB", "change, ms",
+                "tick median", "tick worst", "rows", "top row");
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const StepFigures& figures = stepFigures[i];
-        std::printf("%-34s %12.1f %12.3f %12.3f %12lld\n", steps[i].name, figures.changeMs,
+        std::printf("%-34s %12.1f %12.3f %12.3f %12lld %12lld\n", steps[i].name, figures.changeMs,
                     figures.ticks.medianUs / 1000, figures.ticks.worstUs / 1000,
-                    static_cast<long long>(figures.rows));
+                    static_cast<long long>(figures.rows), static_cast<long long>(figures.topRow));
     }
     std::printf("(a change includes drawing the window; %d ticks of 96 bytes after each)\n",
                 MeasuredTicks / 5);

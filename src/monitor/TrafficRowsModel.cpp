@@ -1,7 +1,5 @@
 #include "monitor/TrafficRowsModel.h"
 
-#include "monitor/ClampedInt.h"
-
 #include <algorithm>
 
 namespace kalvor {
@@ -20,13 +18,14 @@ std::unique_ptr<TrafficRows> viewRows(TrafficView view, const TrafficLog& log) {
     return nullptr;
 }
 
-TrafficRowsModel::TrafficRowsModel(const TrafficLog& log, QObject* parent)
+TrafficRowsModel::TrafficRowsModel(const TrafficLog& log, int windowCapacity, QObject* parent)
     : QAbstractTableModel(parent),
       log_(log),
       hex_(log),
       timeStamps_(log),
       frames_(log),
-      seenSize_(log.size()) {}
+      seenSize_(log.size()),
+      windowCapacity_(std::max(1, windowCapacity)) {}
 
 const TrafficRows* TrafficRowsModel::rows() const {
     switch (view_) {
@@ -46,38 +45,89 @@ void TrafficRowsModel::setView(TrafficView view) {
     if (view == view_) {
         return;
     }
-    beginResetModel();
     view_ = view;
-    cachedRow_ = -1;
-    count_ = clampedInt(currentCount());
     columns_ = rows() != nullptr ? int(rows()->columns().size()) : 0;
-    endResetModel();
+    resetAtEnd();
 }
 
 void TrafficRowsModel::setFrameFilter(const FrameFilter& filter) {
     if (filter == frameFilter_) {
         return;
     }
-    const bool shown = view_ == TrafficView::Frames;
-    if (shown) {
-        beginResetModel();
-    }
     frameFilter_ = filter;
-    matchingFrames_ = {};
+    matchingFrames_.clear();
     matchFramesFrom(0);
-    if (shown) {
-        cachedRow_ = -1;
-        count_ = clampedInt(currentCount());
-        endResetModel();
+    if (view_ == TrafficView::Frames) {
+        resetAtEnd();
     }
+}
+
+void TrafficRowsModel::resetAtEnd() {
+    beginResetModel();
+    cachedRow_ = -1;
+    shownCount_ = currentCount();
+    windowStart_ = std::max<qint64>(0, shownCount_ - windowCapacity_);
+    count_ = int(shownCount_ - windowStart_);
+    endResetModel();
+    Q_EMIT shownRowCountChanged();
+    Q_EMIT restartedAtEnd();
+}
+
+void TrafficRowsModel::moveWindow(qint64 first) {
+    first = std::clamp<qint64>(first, 0, std::max<qint64>(0, shownCount_ - windowCapacity_));
+    setWindow(first, std::min(shownCount_, first + windowCapacity_));
+}
+
+void TrafficRowsModel::setWindow(qint64 first, qint64 end) {
+    const qint64 oldEnd = windowStart_ + count_;
+    if (first == windowStart_ && end == oldEnd) {
+        return;
+    }
+    if (count_ > 0 && first < end && (first >= oldEnd || end <= windowStart_)) {
+        // Nothing shared: the table starts afresh.
+        beginResetModel();
+        windowStart_ = first;
+        count_ = int(end - first);
+        endResetModel();
+        return;
+    }
+    if (count_ == 0) {
+        windowStart_ = first;
+    }
+    // The top edge first, then the bottom one.
+    if (first > windowStart_) {
+        const int dropped = int(std::min<qint64>(first - windowStart_, count_));
+        beginRemoveRows({}, 0, dropped - 1);
+        windowStart_ = first;
+        count_ -= dropped;
+        endRemoveRows();
+    } else if (first < windowStart_) {
+        beginInsertRows({}, 0, int(windowStart_ - first) - 1);
+        count_ += int(windowStart_ - first);
+        windowStart_ = first;
+        endInsertRows();
+    }
+    const qint64 currentEnd = windowStart_ + count_;
+    if (end < currentEnd) {
+        beginRemoveRows({}, int(end - first), count_ - 1);
+        count_ = int(end - first);
+        endRemoveRows();
+    } else if (end > currentEnd) {
+        beginInsertRows({}, count_, int(end - first) - 1);
+        count_ = int(end - first);
+        endInsertRows();
+    }
+}
+
+qint64 TrafficRowsModel::firstMatchingFrom(qint64 frameRow) const {
+    return matchingFrames_.partitionPoint([frameRow](qint64 row) { return row < frameRow; });
 }
 
 void TrafficRowsModel::matchFramesFrom(qint64 first) {
     if (!filtersFrames()) {
         return;
     }
-    matchingFrames_.erase(std::lower_bound(matchingFrames_.begin(), matchingFrames_.end(), first),
-                          matchingFrames_.end());
+    matchingFrames_.truncate(firstMatchingFrom(first));
     for (qint64 row = first; row < frames_.rowCount(); ++row) {
         if (frameFilter_.matches(frames_.tag(row))) {
             matchingFrames_.push_back(row);
@@ -87,14 +137,14 @@ void TrafficRowsModel::matchFramesFrom(qint64 first) {
 
 qint64 TrafficRowsModel::currentCount() const {
     if (view_ == TrafficView::Frames && filtersFrames()) {
-        return qint64(matchingFrames_.size());
+        return matchingFrames_.size();
     }
     return rows() != nullptr ? rows()->rowCount() : 0;
 }
 
-qint64 TrafficRowsModel::sourceRow(int row) const {
+qint64 TrafficRowsModel::sourceRow(qint64 row) const {
     if (view_ == TrafficView::Frames && filtersFrames()) {
-        return matchingFrames_[std::size_t(row)];
+        return matchingFrames_[row];
     }
     return row;
 }
@@ -109,9 +159,7 @@ void TrafficRowsModel::takeAppended() {
     const qint64 timeStampsFirst = timeStamps_.update();
     const qint64 framesFirst = frames_.update();
     // The filtered rows from the first frame that may read differently.
-    const auto matchingFirst =
-        qint64(std::lower_bound(matchingFrames_.begin(), matchingFrames_.end(), framesFirst) -
-               matchingFrames_.begin());
+    const qint64 matchingFirst = firstMatchingFrom(framesFirst);
     matchFramesFrom(framesFirst);
 
     qint64 first = 0;
@@ -129,40 +177,46 @@ void TrafficRowsModel::takeAppended() {
             return;
     }
     cachedRow_ = -1;
-    const int oldCount = count_;
-    const int newCount = clampedInt(currentCount());
-    if (newCount < oldCount) {
-        // Bytes that made several rows of noise may now make one frame.
-        beginRemoveRows({}, newCount, oldCount - 1);
-        count_ = newCount;
-        endRemoveRows();
+    const qint64 oldCount = shownCount_;
+    const qint64 newCount = currentCount();
+    const bool reachedEnd = windowReachesEnd();
+    shownCount_ = newCount;
+    // Bytes that made several rows of noise may now make one frame: the window ends at the
+    // view's end at most, and keeps a row where the view has one.
+    qint64 end = reachedEnd ? newCount : std::min(windowStart_ + count_, newCount);
+    qint64 start = std::clamp<qint64>(windowStart_, 0, std::max<qint64>(0, end - 1));
+    if (end - start > windowCapacity_) {
+        if (windowFollowsEnd_) {
+            // A quarter of the window at a time, so that sliding is not every tick's work.
+            start = end - (windowCapacity_ - windowCapacity_ / 4);
+        } else {
+            end = start + windowCapacity_;
+        }
     }
-    const int changedEnd = std::min(oldCount, newCount);
-    if (first < changedEnd) {
-        Q_EMIT dataChanged(index(int(first), 0), index(changedEnd - 1, columns_ - 1));
+    setWindow(start, end);
+    const qint64 changedFirst = std::max(first, windowStart_);
+    const qint64 changedEnd = std::min({oldCount, newCount, windowStart_ + count_});
+    if (changedFirst < changedEnd) {
+        Q_EMIT dataChanged(index(int(changedFirst - windowStart_), 0),
+                           index(int(changedEnd - windowStart_) - 1, columns_ - 1));
     }
-    if (newCount > oldCount) {
-        beginInsertRows({}, oldCount, newCount - 1);
-        count_ = newCount;
-        endInsertRows();
+    if (newCount != oldCount) {
+        Q_EMIT shownRowCountChanged();
     }
 }
 
 void TrafficRowsModel::takeRebuilt() {
-    beginResetModel();
     seenSize_ = log_.size();
     hex_.rebuild();
     timeStamps_.rebuild();
     frames_.rebuild();
-    matchingFrames_ = {};
+    matchingFrames_.clear();
     matchFramesFrom(0);
-    cachedRow_ = -1;
-    count_ = clampedInt(currentCount());
-    endResetModel();
+    resetAtEnd();
 }
 
-QString TrafficRowsModel::rowText(int row) const {
-    if (row < 0 || row >= count_) {
+QString TrafficRowsModel::rowText(qint64 row) const {
+    if (row < 0 || row >= shownCount_) {
         return {};
     }
     return rows()->row(sourceRow(row)).text;
@@ -180,9 +234,10 @@ const TrafficRows::Cell* TrafficRowsModel::cell(const QModelIndex& index) const 
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return nullptr;
     }
-    if (index.row() != cachedRow_) {
-        cachedCells_ = rows()->cells(sourceRow(index.row()));
-        cachedRow_ = index.row();
+    const qint64 row = windowStart_ + index.row();
+    if (row != cachedRow_) {
+        cachedCells_ = rows()->cells(sourceRow(row));
+        cachedRow_ = row;
     }
     return std::size_t(index.column()) < cachedCells_.size() ? &cachedCells_[index.column()]
                                                              : nullptr;

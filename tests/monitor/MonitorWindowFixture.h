@@ -129,7 +129,7 @@ protected:
     QStringList shownRows() const {
         QStringList rows;
         const TrafficRowsModel* model = rowsPane()->rowsModel();
-        for (int row = 0; row < model->rowCount(); ++row) {
+        for (qint64 row = 0; row < model->shownRowCount(); ++row) {
             rows << model->rowText(row);
         }
         return rows;

@@ -36,7 +36,9 @@ void ExchangeRecordingTest::writesAndTheirAnswersAreInTheFramesViewOnly() {
     click("readSettingsButton");
     fixture_->notifier.messages.clear();
     click("writeSettingsButton");
-    fixture_->line.terminalWithIndex('G')->setFaults({.rejectRate = 1.0});
+    sim::TerminalFaults rejecting;
+    rejecting.rejectRate = 1.0;
+    fixture_->line.terminalWithIndex('G')->setFaults(rejecting);
     click("writeSettingsButton");
     receive(sensorPacket);
     QCoreApplication::processEvents();

@@ -161,7 +161,7 @@ void MonitorControlsTest::aJournalIsSavedAsItWasWhileTheLineGoesOn() {
     // What the file must hold: the bytes, or the rows as the view shows them.
     QByteArray atTheClick;
     const TrafficRowsModel* rows = fixture_->find<TrafficRowsView>("trafficRows")->rowsModel();
-    for (int row = 0; row < rows->rowCount(); ++row) {
+    for (qint64 row = 0; row < rows->shownRowCount(); ++row) {
         atTheClick += rows->rowText(row).toUtf8() + '\n';
     }
     if (rows->view() == TrafficView::Text) {

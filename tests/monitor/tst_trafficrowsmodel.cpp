@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 
 using namespace kalvor;
 
@@ -72,15 +73,16 @@ void append(TrafficLog& log, const QList<Run>& runs) {
     }
 }
 
+// The whole view's rows, whatever window the table has.
 QStringList rowTexts(const TrafficRowsModel& model) {
     QStringList texts;
-    for (int row = 0; row < model.rowCount(); ++row) {
+    for (qint64 row = 0; row < model.shownRowCount(); ++row) {
         texts << model.rowText(row);
     }
     return texts;
 }
 
-// Each row's cells for `role`, the cells separated by '|'.
+// Each of the table's rows' cells for `role`, the cells separated by '|'.
 QStringList table(const TrafficRowsModel& model, int role = Qt::DisplayRole) {
     QStringList rows;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -122,7 +124,9 @@ FrameFilter errorsOnly(FrameFilter filter = {}) {
 
 // A model as the pane has it, with names for the inks in place of colours.
 struct Table {
-    explicit Table(const TrafficLog& log, TrafficView view = TrafficView::Frames) : model(log) {
+    explicit Table(const TrafficLog& log, TrafficView view = TrafficView::Frames,
+                   int windowCapacity = TrafficRowsModel::DefaultWindowCapacity)
+        : model(log, windowCapacity) {
         model.setInkColours({QStringLiteral("black"), QStringLiteral("red"), QStringLiteral("grey"),
                              QStringLiteral("blue"), QStringLiteral("magenta")});
         model.setView(view);
@@ -148,6 +152,9 @@ private Q_SLOTS:
     void ticksKeepTheFilteredRowsRight();
     void aTickInsertsOnceAndRedrawsTheRowsThatChanged();
     void clearingAndChangingStartTheTableAgain();
+    void theWindowShowsTheViewsRows_data();
+    void theWindowShowsTheViewsRows();
+    void aFullWindowSlidesInBatchesOrStays();
 };
 
 void TrafficRowsModelTest::eachViewHasItsColumns_data() {
@@ -278,20 +285,27 @@ void TrafficRowsModelTest::filtersChooseFrames() {
 void TrafficRowsModelTest::ticksKeepTheFilteredRowsRight_data() {
     QTest::addColumn<int>("pieceSize");  // 0: whole runs
     QTest::addColumn<FrameFilter>("filter");
+    QTest::addColumn<int>("windowCapacity");
 
-    QTest::newRow("byte by byte, no filter") << 1 << FrameFilter();
-    QTest::newRow("byte by byte, errors only") << 1 << errorsOnly();
-    QTest::newRow("three bytes a tick, terminal 'H'") << 3 << terminal('H');
+    const int all = TrafficRowsModel::DefaultWindowCapacity;
+    QTest::newRow("byte by byte, no filter") << 1 << FrameFilter() << all;
+    QTest::newRow("byte by byte, errors only") << 1 << errorsOnly() << all;
+    QTest::newRow("three bytes a tick, terminal 'H'") << 3 << terminal('H') << all;
     QTest::newRow("seven bytes a tick, answers and noise")
-        << 7 << kinds({Kind::Answer, Kind::Noise});
-    QTest::newRow("whole runs, errors of terminal 'H'") << 0 << errorsOnly(terminal('H'));
+        << 7 << kinds({Kind::Answer, Kind::Noise}) << all;
+    QTest::newRow("whole runs, errors of terminal 'H'") << 0 << errorsOnly(terminal('H')) << all;
+    // Rows that read differently, or merge, at the edge of a window that slides.
+    QTest::newRow("byte by byte, no filter, a window of four rows") << 1 << FrameFilter() << 4;
+    QTest::newRow("three bytes a tick, answers and noise, a window of two rows")
+        << 3 << kinds({Kind::Answer, Kind::Noise}) << 2;
 }
 
 void TrafficRowsModelTest::ticksKeepTheFilteredRowsRight() {
     QFETCH(int, pieceSize);
     QFETCH(FrameFilter, filter);
+    QFETCH(int, windowCapacity);
     TrafficLog log;
-    Table shown(log);
+    Table shown(log, TrafficView::Frames, windowCapacity);
     shown.model.setFrameFilter(filter);
     QSignalSpy inserted(&shown.model, &QAbstractItemModel::rowsInserted);
     for (const Run& run : journal()) {
@@ -307,7 +321,10 @@ void TrafficRowsModelTest::ticksKeepTheFilteredRowsRight() {
             fresh.model.setFrameFilter(filter);
             fresh.model.takeRebuilt();
             QCOMPARE(rowTexts(shown.model), rowTexts(fresh.model));
-            QCOMPARE(table(shown.model), table(fresh.model));
+            QCOMPARE(
+                table(shown.model),
+                table(fresh.model).mid(int(shown.model.windowStart()), shown.model.rowCount()));
+            QVERIFY(shown.model.windowReachesEnd());
         }
     }
 }
@@ -380,6 +397,121 @@ void TrafficRowsModelTest::clearingAndChangingStartTheTableAgain() {
     shown.model.takeAppended();
     QCOMPARE(rowTexts(shown.model), (QStringList{JournalRows[3], JournalRows[8], JournalRows[10]}));
     QCOMPARE(shown.model.frameRows().indicesSeen().count(), 3u);
+}
+
+constexpr qint64 Stays = std::numeric_limits<qint64>::min();
+
+void TrafficRowsModelTest::theWindowShowsTheViewsRows_data() {
+    QTest::addColumn<TrafficView>("view");
+    QTest::addColumn<FrameFilter>("filter");
+    QTest::addColumn<qint64>("moveTo");  // Stays: where a new view or filter puts it
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<bool>("kept");  // the old window's first row is still in the table
+
+    // 300 hex rows; 360 frame rows, 120 of them errors.
+    QTest::newRow("hex: a new view ends at the last row")
+        << TrafficView::Hex << FrameFilter() << Stays << qint64(250) << true;
+    QTest::newRow("hex: before the first row, a jump")
+        << TrafficView::Hex << FrameFilter() << qint64(-5) << qint64(0) << false;
+    QTest::newRow("hex: past the end, the last rows still")
+        << TrafficView::Hex << FrameFilter() << qint64(10'000) << qint64(250) << true;
+    QTest::newRow("hex: by less than its size")
+        << TrafficView::Hex << FrameFilter() << qint64(230) << qint64(230) << true;
+    QTest::newRow("frames: the last row")
+        << TrafficView::Frames << FrameFilter() << Stays << qint64(310) << true;
+    QTest::newRow("frames, a filter set: the last row shown")
+        << TrafficView::Frames << errorsOnly() << Stays << qint64(70) << true;
+    QTest::newRow("frames, a filter set: the first row shown")
+        << TrafficView::Frames << errorsOnly() << qint64(0) << qint64(0) << false;
+    QTest::newRow("frames, a filter set: into the middle")
+        << TrafficView::Frames << errorsOnly() << qint64(40) << qint64(40) << true;
+}
+
+void TrafficRowsModelTest::theWindowShowsTheViewsRows() {
+    QFETCH(TrafficView, view);
+    QFETCH(FrameFilter, filter);
+    QFETCH(qint64, moveTo);
+    QFETCH(qint64, start);
+    QFETCH(bool, kept);
+    constexpr int Capacity = 50;
+    TrafficLog log;
+    if (view == TrafficView::Hex) {
+        append(log, {{Direction::Received, QByteArray(300 * 16, 'a')}});
+    } else {
+        for (int copy = 0; copy < 30; ++copy) {
+            append(log, journal());
+        }
+    }
+    Table shown(log, view, Capacity);
+    shown.model.takeRebuilt();
+    shown.model.setFrameFilter(filter);
+    Table whole(log, view, 1'000);
+    whole.model.setFrameFilter(filter);
+    whole.model.takeRebuilt();
+    QCOMPARE(whole.model.windowStart(), qint64(0));
+
+    const qint64 oldStart = shown.model.windowStart();
+    const QPersistentModelIndex oldFirst = shown.model.index(0, 0);
+    QSignalSpy reset(&shown.model, &QAbstractItemModel::modelReset);
+    if (moveTo != Stays) {
+        shown.model.moveWindow(moveTo);
+    }
+    QCOMPARE(shown.model.windowStart(), start);
+    QCOMPARE(shown.model.rowCount(), Capacity);
+    QCOMPARE(table(shown.model), table(whole.model).mid(int(start), Capacity));
+    QCOMPARE(rowTexts(shown.model), rowTexts(whole.model));
+    // Rows both windows share keep their selection and place in the table.
+    QCOMPARE(oldFirst.isValid(), kept);
+    QCOMPARE(reset.size(), kept ? 0 : 1);
+    if (kept) {
+        QCOMPARE(qint64(oldFirst.row()), oldStart - start);
+    }
+}
+
+void TrafficRowsModelTest::aFullWindowSlidesInBatchesOrStays() {
+    constexpr int Capacity = 40;
+    TrafficLog log;
+    const auto addRow = [&log] { append(log, {{Direction::Received, QByteArray(16, 'b')}}); };
+    for (int row = 0; row < 30; ++row) {
+        addRow();
+    }
+    Table shown(log, TrafficView::Hex, Capacity);
+    QSignalSpy removed(&shown.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&shown.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy counted(&shown.model, &TrafficRowsModel::shownRowCountChanged);
+
+    // Following the end: the window takes the new rows, and drops a quarter of itself when full.
+    constexpr int Ticks = 100;
+    for (int tick = 0; tick < Ticks; ++tick) {
+        addRow();
+        shown.model.takeAppended();
+        QVERIFY(shown.model.rowCount() <= Capacity);
+        QVERIFY(shown.model.windowReachesEnd());
+    }
+    QCOMPARE(inserted.size(), Ticks);
+    QVERIFY(removed.size() >= (Ticks - 10) / Capacity);
+    QVERIFY(removed.size() <= Ticks / (Capacity / 4) + 1);
+    Table whole(log, TrafficView::Hex, 1'000);
+    QCOMPARE(table(shown.model), table(whole.model).mid(int(shown.model.windowStart())));
+
+    // Held back, a full window stays on its rows while the view grows past it.
+    shown.model.setWindowFollowsEnd(false);
+    shown.model.moveWindow(shown.model.shownRowCount());
+    const qint64 start = shown.model.windowStart();
+    const QStringList held = table(shown.model);
+    removed.clear();
+    inserted.clear();
+    counted.clear();
+    for (int tick = 0; tick < 10; ++tick) {
+        addRow();
+        shown.model.takeAppended();
+    }
+    QCOMPARE(shown.model.windowStart(), start);
+    QCOMPARE(table(shown.model), held);
+    QVERIFY(!shown.model.windowReachesEnd());
+    QCOMPARE(shown.model.shownRowCount(), qint64(140));
+    QCOMPARE(removed.size() + inserted.size(), 0);
+    QCOMPARE(counted.size(), 10);
 }
 
 QTEST_GUILESS_MAIN(TrafficRowsModelTest)
