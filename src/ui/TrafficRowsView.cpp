@@ -284,7 +284,8 @@ void TrafficRowsView::fitColumns() {
     for (std::size_t column = 0; column < columns.size(); ++column) {
         const int text = std::max(columns[column].characters * character,
                                   metrics.horizontalAdvance(columns[column].name));
-        horizontalHeader()->resizeSection(int(column), text + CellPadding);
+        // A character more: the style's margins otherwise cut the last one of a full cell.
+        horizontalHeader()->resizeSection(int(column), text + character + CellPadding);
     }
 }
 
