@@ -1,6 +1,6 @@
 #include "monitor/MonitorText.h"
 
-#include "monitor/TrafficCharacters.h"
+#include "monitor/PieceReading.h"
 
 #include <algorithm>
 
@@ -39,23 +39,11 @@ QByteArrayView MonitorText::piece(qint64 from, qint64 to) const {
 }
 
 QByteArray MonitorText::bytes(qint64 from, qint64 to) const {
-    QByteArray result;
-    result.reserve(std::max<qint64>(0, std::min(to, size_) - from));
-    for (QByteArrayView part = piece(from, to); !part.isEmpty(); part = piece(from, to)) {
-        result.append(part);
-        from += part.size();
-    }
-    return result;
+    return bytesInPieces(*this, from, to);
 }
 
 QString MonitorText::text(qint64 from, qint64 to) const {
-    QString result;
-    result.reserve(std::max<qint64>(0, std::min(to, size_) - from));
-    for (QByteArrayView part = piece(from, to); !part.isEmpty(); part = piece(from, to)) {
-        result.append(trafficText(part));
-        from += part.size();
-    }
-    return result;
+    return textInPieces(*this, from, to);
 }
 
 MonitorText::Run MonitorText::runAt(qint64 offset) const {

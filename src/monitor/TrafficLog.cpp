@@ -1,6 +1,6 @@
 #include "monitor/TrafficLog.h"
 
-#include "monitor/TrafficCharacters.h"
+#include "monitor/PieceReading.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,23 +17,11 @@ QByteArrayView TrafficLog::piece(qint64 from, qint64 to) const {
 }
 
 QByteArray TrafficLog::bytes(qint64 from, qint64 to) const {
-    QByteArray result;
-    result.reserve(std::max<qint64>(0, std::min(to, size()) - from));
-    for (QByteArrayView part = piece(from, to); !part.isEmpty(); part = piece(from, to)) {
-        result.append(part);
-        from += part.size();
-    }
-    return result;
+    return bytesInPieces(*this, from, to);
 }
 
 QString TrafficLog::text(qint64 from, qint64 to) const {
-    QString result;
-    result.reserve(std::max<qint64>(0, std::min(to, size()) - from));
-    for (QByteArrayView part = piece(from, to); !part.isEmpty(); part = piece(from, to)) {
-        result.append(trafficText(part));
-        from += part.size();
-    }
-    return result;
+    return textInPieces(*this, from, to);
 }
 
 qint64 TrafficLog::runEnd(qint64 index) const {
