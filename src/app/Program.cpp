@@ -35,12 +35,13 @@ Program::Program(const Seams& seams)
           },
           [] { return QDateTime::currentMSecsSinceEpoch(); }),
       lineScan_(exchange_) {
+    // Before the window, whose start already gives the line work jobs.
+    port_.setTap(&exchangeRecorder_);
+    worker_.setAfterEachJob([this] { exchangeRecorder_.flush(); });
     mainWindow_ = std::make_unique<MainWindow>(
         MainWindow::Operations{worker_, portConnection_, settings_, service_, monitor_, traffic_,
                                rawSender_, lineScan_, lineScanStore_, windowStore_},
         store_, seams.fileChooser, notifier_);
-    port_.setTap(&exchangeRecorder_);
-    worker_.setAfterEachJob([this] { exchangeRecorder_.flush(); });
     port_.setLostHandler([this](const QString& portName) {
         worker_.reportToWindowAtOnce(
             [window = mainWindow_.get(), portName] { window->portLost(portName); });

@@ -202,7 +202,7 @@ template <class T, int Shift>
 void SpillableBlocks<T, Shift>::spill() {
     // After a failure, one block at a time tries the disk again, so that a full disk costs
     // no more than a try for each new block.
-    const bool failing = !TrafficMemory::failure().isEmpty();
+    const bool failing = TrafficMemory::failing();
     const qint64 full = qint64(blocks_.size()) - 1;
     for (; firstKept_ < full && TrafficMemory::overLimit(); ++firstKept_) {
         const Block& block = blocks_[std::size_t(firstKept_)];

@@ -38,10 +38,16 @@ JournalWriterThread& writer() {
     return thread;
 }
 
+// The texts cross between the threads as copies of their own: Qt frees a shared string's data
+// where it was last let go, out of ThreadSanitizer's sight.
+QString ownCopy(const QString& text) {
+    return QString(text.constData(), text.size());
+}
+
 void setFailure(const QString& failure) {
     State& shared = state();
     const std::lock_guard lock(shared.mutex);
-    shared.failure = failure;
+    shared.failure = ownCopy(failure);
 }
 
 }  // namespace
@@ -57,14 +63,14 @@ qint64 TrafficMemory::limit() {
 void TrafficMemory::setFolder(const QString& folder) {
     State& shared = state();
     const std::lock_guard lock(shared.mutex);
-    shared.folder = folder;
+    shared.folder = ownCopy(folder);
 }
 
 QString TrafficMemory::folder() {
     State& shared = state();
     const std::lock_guard lock(shared.mutex);
     return shared.folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                                   : shared.folder;
+                                   : ownCopy(shared.folder);
 }
 
 qint64 TrafficMemory::held() {
@@ -74,7 +80,13 @@ qint64 TrafficMemory::held() {
 QString TrafficMemory::failure() {
     State& shared = state();
     const std::lock_guard lock(shared.mutex);
-    return shared.failure;
+    return ownCopy(shared.failure);
+}
+
+bool TrafficMemory::failing() {
+    State& shared = state();
+    const std::lock_guard lock(shared.mutex);
+    return !shared.failure.isEmpty();
 }
 
 void TrafficMemory::waitForWriter() {

@@ -34,6 +34,7 @@ public:
     // Why the last write to the cache folder failed, or nothing once one succeeds again. What
     // cannot be written stays in memory.
     static QString failure();
+    static bool failing();
 
     // Waits until the writer has done everything handed to it so far. For tests and benches:
     // nothing else waits for the disk.

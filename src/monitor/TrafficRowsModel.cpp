@@ -144,7 +144,8 @@ qint64 TrafficRowsModel::currentCount() const {
 
 qint64 TrafficRowsModel::sourceRow(qint64 row) const {
     if (view_ == TrafficView::Frames && filtersFrames()) {
-        return matchingFrames_[row];
+        // While the table is being told of a change it may ask for rows the filter has dropped.
+        return row < matchingFrames_.size() ? matchingFrames_[row] : -1;
     }
     return row;
 }
