@@ -1,10 +1,12 @@
 #pragma once
 
+#include "protocol/Notifier.h"
 #include "serial/PortStore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <cstdio>
 
 // A bench runs with or without a display: offscreen when there is none. Call before the
 // application is made.
@@ -27,4 +29,12 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// The program's messages, which nobody answers in a bench, on standard error.
+class MessagesToStandardError : public kalvor::Notifier {
+public:
+    void showMessage(const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
 };

@@ -10,7 +10,6 @@
 #include "ScriptedFileChooser.h"
 #include "app/Program.h"
 #include "monitor/TrafficMemory.h"
-#include "protocol/Notifier.h"
 #include "serial/PortLineDevice.h"
 #include "serial/PortStore.h"
 #include "serial/QtClock.h"
@@ -38,13 +37,6 @@ namespace {
 
 constexpr qint64 Mebibyte = qint64(1) << 20;
 constexpr qint64 ChunkSize = 64 * 1024;
-
-class SilentNotifier : public Notifier {
-public:
-    void showMessage(const QString& text) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-};
 
 // Terminals' packets and replies back to back, as a busy line brings them.
 QByteArray busyLine(qint64 size) {
@@ -221,14 +213,20 @@ int main(int argc, char* argv[]) {
     const PortStore store;
     QtClock clock;
     PortLineDevice line(store);
-    SilentNotifier notifier;
+    MessagesToStandardError notifier;
     ScriptedFileChooser fileChooser;
     std::optional<Program> program;
     program.emplace(Seams{line, clock, notifier, fileChooser, LineWorker::Mode::OwnThread, store});
     MainWindow& window = program->mainWindow();
     window.show();
-    QApplication::processEvents();
-    window.findChild<QPushButton*>(QStringLiteral("startMonitorButton"))->click();
+    // The port opens on the line worker; Start waits for it.
+    auto* start = window.findChild<QPushButton*>(QStringLiteral("startMonitorButton"));
+    QElapsedTimer opening;
+    opening.start();
+    while (!start->isEnabled() && opening.elapsed() < 10'000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    start->click();
     const TrafficLog& log = window.monitorControls().display().log();
     // The monitor's start clears what the port holds: the traffic starts after it.
     while (program->lineWorker().operationActive()) {
@@ -268,8 +266,9 @@ int main(int argc, char* argv[]) {
     const_cast<TrafficLog&>(log).waitUntilWritten();
     const qint64 heldAfterWriting = TrafficMemory::held();
 
-    // Every byte sent, read back through the log.
-    while (!server.done()) {
+    // Every byte sent, read back through the log; a server whose bytes were never taken is not
+    // waited for.
+    while (taken == total && !server.done()) {
         QThread::msleep(10);
     }
     QCryptographicHash hash(QCryptographicHash::Md5);

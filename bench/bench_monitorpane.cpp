@@ -9,7 +9,6 @@
 #include "Timing.h"
 #include "VirtualLine.h"
 #include "app/Program.h"
-#include "protocol/Notifier.h"
 #include "serial/PortStore.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorControls.h"
@@ -32,13 +31,6 @@
 using namespace kalvor;
 
 namespace {
-
-class SilentNotifier : public Notifier {
-public:
-    void showMessage(const QString& text) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-};
 
 // What 100 ms of a busy line brings: terminals' packets and replies, back to back.
 QByteArray tickOfTraffic() {
@@ -139,7 +131,7 @@ int main(int argc, char* argv[]) {
     const BenchSettingsStore settingsStore;
 
     sim::VirtualLine line;
-    SilentNotifier notifier;
+    MessagesToStandardError notifier;
     ScriptedFileChooser fileChooser;
     Program program(Seams{line, line, notifier, fileChooser, LineWorker::Mode::CallerThread});
     MainWindow& window = program.mainWindow();
