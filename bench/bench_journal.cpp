@@ -2,12 +2,8 @@
 // acknowledgement now and then) saved in pcapng and as bytes, read into a log, and opened through
 // the main window's menu in each view, the window shown, so that the pane's wrapping and the
 // view's rows are counted. The window thread is busy for all of the opening.
-#include "BenchSetUp.h"
-#include "ScriptedFileChooser.h"
-#include "VirtualLine.h"
-#include "app/Program.h"
+#include "SimulatedLineProgram.h"
 #include "monitor/TrafficFile.h"
-#include "protocol/Notifier.h"
 #include "serial/PortStore.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorControls.h"
@@ -24,13 +20,6 @@ using namespace kalvor;
 namespace {
 
 constexpr qint64 Megabyte = 1 << 20;
-
-class PrintingNotifier : public Notifier {
-public:
-    void showMessage(const QString& text) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-};
 
 // A shift of a busy line: 100 ms ticks of terminals' packets and replies, and every tenth tick
 // an acknowledgement sent.
@@ -89,13 +78,8 @@ int main(int argc, char* argv[]) {
                     problem.isEmpty() ? "" : " refused");
     }
 
-    sim::VirtualLine line;
-    PrintingNotifier notifier;
-    ScriptedFileChooser fileChooser;
-    Program program(Seams{line, line, notifier, fileChooser, LineWorker::Mode::CallerThread});
-    MainWindow& window = program.mainWindow();
-    window.show();
-    QApplication::processEvents();
+    SimulatedLineProgram simulated;
+    MainWindow& window = simulated.window;
 
     std::printf("\n%-28s %10s\n", "opened in the window", "ms");
     for (const char* view :
@@ -105,7 +89,7 @@ int main(int argc, char* argv[]) {
             // From an empty pane, as after Clear.
             window.monitorControls().clearMonitor();
             QApplication::processEvents();
-            fileChooser.answer = path;
+            simulated.fileChooser.answer = path;
             timer.restart();
             window.findChild<QAction*>(QStringLiteral("actionOpenLog"))->trigger();
             QApplication::processEvents();

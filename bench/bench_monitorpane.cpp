@@ -4,11 +4,8 @@
 // of the 50 MB, changing the frames view's filter and scrolling it from end to end take. The
 // program runs as main() builds it, on the simulated line, with its window shown, so every tick's
 // layout and painting are counted.
-#include "BenchSetUp.h"
-#include "ScriptedFileChooser.h"
+#include "SimulatedLineProgram.h"
 #include "Timing.h"
-#include "VirtualLine.h"
-#include "app/Program.h"
 #include "serial/PortStore.h"
 #include "ui/MainWindow.h"
 #include "ui/MonitorControls.h"
@@ -130,13 +127,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const BenchSettingsStore settingsStore;
 
-    sim::VirtualLine line;
-    MessagesToStandardError notifier;
-    ScriptedFileChooser fileChooser;
-    Program program(Seams{line, line, notifier, fileChooser, LineWorker::Mode::CallerThread});
-    MainWindow& window = program.mainWindow();
-    window.show();
-    QApplication::processEvents();
+    SimulatedLineProgram simulated;
+    sim::VirtualLine& line = simulated.line;
+    MainWindow& window = simulated.window;
     window.findChild<QPushButton*>(QStringLiteral("startMonitorButton"))->click();
     // The ticks are driven here, one after another, rather than every 100 ms.
     window.monitorControls().timer().stop();

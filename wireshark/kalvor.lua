@@ -129,12 +129,17 @@ for byte = 0, 255 do
     CHARACTERS[byte] = utf8_character(CHARACTER_CODES[byte])
 end
 
-local function traffic_text(bytes)
-    local characters = {}
+-- Each byte of `bytes` as `names` has it, one after another with `separator` between.
+local function named_bytes(bytes, names, separator)
+    local named = {}
     for i = 1, #bytes do
-        characters[i] = CHARACTERS[bytes:byte(i)]
+        named[i] = names[bytes:byte(i)]
     end
-    return table.concat(characters)
+    return table.concat(named, separator)
+end
+
+local function traffic_text(bytes)
+    return named_bytes(bytes, CHARACTERS, "")
 end
 
 local HEX_PAIRS = {}
@@ -160,11 +165,7 @@ local function hex_pair(byte)
 end
 
 local function spaced_hex_pairs(bytes)
-    local hex = {}
-    for i = 1, #bytes do
-        hex[i] = HEX_PAIRS[bytes:byte(i)]
-    end
-    return table.concat(hex, " ")
+    return named_bytes(bytes, HEX_PAIRS, " ")
 end
 
 local function index_text(byte)

@@ -10,8 +10,6 @@
 #include "ui/PortDialog.h"
 #include "ui/RestartWaitAndTransferTestDialog.h"
 
-#include <QDateTime>
-
 namespace kalvor {
 
 Program::Program(const Seams& seams)
@@ -32,8 +30,7 @@ Program::Program(const Seams& seams)
               worker_.reportToWindowAtOnce([this, bytes, direction, timeMs] {
                   mainWindow_->monitorControls().display().recordExchange(bytes, direction, timeMs);
               });
-          },
-          [] { return QDateTime::currentMSecsSinceEpoch(); }),
+          }),
       lineScan_(exchange_) {
     // Before the window, whose start already gives the line work jobs.
     port_.setTap(&exchangeRecorder_);

@@ -1,11 +1,11 @@
 #include "monitor/ExchangeRecorder.h"
 
+#include <QDateTime>
 #include <utility>
 
 namespace kalvor {
 
-ExchangeRecorder::ExchangeRecorder(Sink sink, std::function<qint64()> nowMs)
-    : sink_(std::move(sink)), nowMs_(std::move(nowMs)) {}
+ExchangeRecorder::ExchangeRecorder(Sink sink) : sink_(std::move(sink)) {}
 
 void ExchangeRecorder::received(std::uint8_t byte) {
     continueRun(TrafficLog::Direction::Received);
@@ -29,7 +29,7 @@ void ExchangeRecorder::continueRun(TrafficLog::Direction direction) {
     }
     flush();
     direction_ = direction;
-    timeMs_ = nowMs_();
+    timeMs_ = QDateTime::currentMSecsSinceEpoch();
 }
 
 }  // namespace kalvor

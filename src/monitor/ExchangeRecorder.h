@@ -15,8 +15,8 @@ class ExchangeRecorder : public TrafficTap {
 public:
     using Sink = std::function<void(const QByteArray& bytes, TrafficLog::Direction direction,
                                     qint64 timeMs)>;
-    // `nowMs` gives the time of a run's first byte, in ms since the epoch.
-    ExchangeRecorder(Sink sink, std::function<qint64()> nowMs);
+    // A run's time is when its first byte moved, in ms since the epoch.
+    explicit ExchangeRecorder(Sink sink);
 
     void received(std::uint8_t byte) override;
     void sent(const QByteArray& bytes) override;
@@ -27,7 +27,6 @@ private:
     void continueRun(TrafficLog::Direction direction);
 
     Sink sink_;
-    std::function<qint64()> nowMs_;
     QByteArray bytes_;
     TrafficLog::Direction direction_ = TrafficLog::Direction::Received;
     qint64 timeMs_ = 0;
